@@ -29,8 +29,12 @@ bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(
 	// Each pass is asked as the query asks the first: a next pass that
 	// names no material reports under the query's name.
 	QV_REPORTS_FOR(p_function);
+	// Any length is followed; only a loop is cut. The trailing pointer
+	// steps once for the leader's two: they meet only inside a loop, after
+	// the leader has asked every pass of it.
 	RID rid = p_material;
-	for (int depth = 0; depth < MAX_NEXT_PASS_DEPTH; depth++) {
+	RID trailing = p_material;
+	for (uint64_t step = 1;; step++) {
 		Material *material = material_owner.get_or_null(rid);
 		ERR_FAIL_COND_V(!material, false);
 		if (material->dirty_item.in_list()) {
@@ -43,8 +47,14 @@ bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(
 		if (!rid.is_valid()) {
 			return false;
 		}
+		if (!(step & 1)) {
+			trailing = material_get_next_pass(trailing);
+		}
+		if (rid == trailing) {
+			break;
+		}
 	}
-	ERR_PRINT(vformat("A material's next-pass chain is longer than %d materials or loops; the rest of it is not followed.", int(MAX_NEXT_PASS_DEPTH)));
+	ERR_PRINT("A material's next-pass chain loops; the loop is followed once.");
 	return false;
 }
 

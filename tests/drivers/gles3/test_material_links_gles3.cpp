@@ -42,7 +42,7 @@ protected:
 	}
 };
 
-TEST_F(GLMaterialLinksTest, NextPassChainsAreFollowedAndCapped) {
+TEST_F(GLMaterialLinksTest, NextPassChainsAreFollowedToTheirEndOrOnceRoundALoop) {
 	const RID timed = material_with("shader_type spatial; void fragment() { if (sin(TIME) > 0.0) { discard; } }");
 	const RID still = material_with("shader_type canvas_item; void fragment() { COLOR.r = 0.5; }");
 	EXPECT_TRUE(storage->material_is_animated(timed));
@@ -57,31 +57,48 @@ TEST_F(GLMaterialLinksTest, NextPassChainsAreFollowedAndCapped) {
 	// It casts no shadow of its own (a 2D shader) but its next pass does.
 	EXPECT_TRUE(storage->material_casts_shadows(still));
 
-	// A loop (still -> plain -> still) ends at the cap with a report, not a hang.
+	// A loop (still -> plain -> still) is followed once with a report, not a
+	// hang; a loop that reaches a timed pass finds it.
 	const RID plain = material_with(nullptr);
 	storage->material_set_next_pass(still, plain);
 	storage->material_set_next_pass(plain, still);
 	errors->clear();
 	EXPECT_FALSE(storage->material_is_animated(still));
-	EXPECT_TRUE(errors->has("A material's next-pass chain is longer than 32 materials or loops; the rest of it is not followed."));
+	EXPECT_TRUE(errors->has("A material's next-pass chain loops; the loop is followed once."));
 	errors->clear();
 	EXPECT_FALSE(storage->material_casts_shadows(plain));
 	EXPECT_EQ(errors->errors.size(), 1u);
+	const RID lead = material_with(nullptr);
+	storage->material_set_next_pass(lead, plain);
+	storage->material_set_next_pass(plain, timed);
+	storage->material_set_next_pass(timed, plain);
+	errors->clear();
+	EXPECT_TRUE(storage->material_is_animated(lead));
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
+	// A pass that names itself is asked once.
+	storage->material_set_next_pass(plain, plain);
+	errors->clear();
+	EXPECT_FALSE(storage->material_casts_shadows(plain));
+	EXPECT_TRUE(errors->has("A material's next-pass chain loops; the loop is followed once."));
+	storage->material_set_next_pass(timed, RID());
 
-	// A straight chain of 32 materials ends with the timed one in reach; one
-	// more puts it beyond the cap.
+	// A straight chain of any length is followed to its end: 40 plain
+	// materials, only the last pass timed and casting shadows.
 	std::vector<RID> chain;
-	for (int i = 0; i < 32; i++) {
+	for (int i = 0; i < 40; i++) {
 		chain.push_back(material_with(nullptr));
 	}
-	for (int i = 0; i + 1 < 32; i++) {
+	for (int i = 0; i + 1 < 40; i++) {
 		storage->material_set_next_pass(chain[i], chain[i + 1]);
 	}
-	storage->material_set_next_pass(chain[31], timed);
-	EXPECT_TRUE(storage->material_is_animated(chain[1]));
+	storage->material_set_next_pass(chain[39], timed);
 	errors->clear();
-	EXPECT_FALSE(storage->material_is_animated(chain[0]));
-	EXPECT_FALSE(errors->errors.empty());
+	EXPECT_TRUE(storage->material_is_animated(chain[0]));
+	EXPECT_TRUE(storage->material_casts_shadows(chain[0]));
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
+	storage->material_set_next_pass(chain[39], RID());
+	EXPECT_FALSE(storage->material_casts_shadows(chain[0]));
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
 
 	// A next pass that names no material is said by the query it breaks off.
 	const RID gone = material_with(nullptr);
