@@ -52,6 +52,25 @@ inline int pre_process_steps(float p_time, float p_step, float p_lifetime, float
 	return steps;
 }
 
+// The steps of the GPU storage's pre-process of p_time at p_step: a step,
+// then p_step off the time left, until that is below 0, so at least one.
+// Every time runs in full; only a time so large that the step no longer
+// lowers it (from about 2^19 s at 1/30 s a step, or any time at a step
+// that vanishes against it) ends where it stops falling, where the loop
+// would otherwise never end.
+inline int gpu_pre_process_steps(float p_time, float p_step) {
+	float left = p_time;
+	int steps = 0;
+	while (true) {
+		steps++;
+		const float next = left - p_step;
+		if (!(next >= 0) || next == left) {
+			return steps;
+		}
+		left = next;
+	}
+}
+
 } // namespace particles_steps
 
 #endif // QV_PARTICLES_STEPS_H

@@ -63,10 +63,10 @@ void RasterizerStorageGLES3::_particles_allocate(GLuint p_buffer, GLuint p_vao, 
 
 void RasterizerStorageGLES3::particles_set_amount(RID p_particles, int p_amount) {
 	PARTICLES_GET_OR_FAIL(particles, p_particles);
-	// A negative count means no particles. A count from a scene file or a
-	// script past what one buffer's 32-bit size holds is refused: it would
-	// have this call fill gigabytes of zeros (twice over, and twice more
-	// with histories) before GL could refuse them.
+	// A negative count means no particles. Each buffer starts from 96
+	// bytes of zeros a particle: past 2^31 bytes they are more than one of
+	// the engine's arrays holds (its resize refuses them, and an upload of
+	// the count's bytes from it would read past the block it kept).
 	const int amount = MAX(p_amount, 0);
 	ERR_FAIL_COND_MSG(amount > INT32_MAX / PARTICLE_BYTES, "Too many particles for one buffer.");
 	particles->amount = amount;
@@ -128,7 +128,9 @@ void RasterizerStorageGLES3::particles_set_draw_order(RID p_particles, RedoruRez
 
 void RasterizerStorageGLES3::particles_set_draw_passes(RID p_particles, int p_passes) {
 	PARTICLES_GET_OR_FAIL(particles, p_particles);
-	particles->draw_passes.resize(MAX(p_passes, 0));
+	// A negative count is refused by the resize, which says so; the
+	// passes stay as they were.
+	particles->draw_passes.resize(p_passes);
 }
 
 void RasterizerStorageGLES3::particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) {
@@ -325,10 +327,12 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 			return;
 		}
 	}
-	if (p->lifetime <= 0) {
+	if (p->lifetime == 0) {
 		// A phase over no lifetime has no meaning: the step would divide by
 		// it, and the phase, infinite or NaN, would stay NaN for good (the
 		// system would never restart a particle). Such a system stands still.
+		// A negative lifetime gives a finite phase that runs backwards: it
+		// is stepped as any other.
 		p->notify_instances_changed(true, false);
 		return;
 	}
@@ -352,8 +356,7 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 	const bool zero_time_scale = engine && engine->get_time_scale() <= 0;
 	if (p->clear && p->pre_process_time > 0) {
 		const float frame_time = p->fixed_fps > 0 ? 1.0f / p->fixed_fps : 1.0f / 30.0f;
-		// A time long past the steady state runs only until it.
-		const int steps = particles_steps::pre_process_steps(p->pre_process_time, frame_time, p->lifetime, p->speed_scale);
+		const int steps = particles_steps::gpu_pre_process_steps(p->pre_process_time, frame_time);
 		for (int i = 0; i < steps; i++) {
 			_particles_process(p, frame_time);
 		}

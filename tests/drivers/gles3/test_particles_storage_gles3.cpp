@@ -275,6 +275,53 @@ TEST_F(GLParticlesStorageTest, TimesTooLongForTheirStepStillEndTheUpdate) {
 	}
 }
 
+// A pre-process of any length runs until its time is spent: past ten
+// minutes too, with a lifetime far shorter than the time.
+TEST_F(GLParticlesStorageTest, APreProcessPastTenMinutesRunsInFull) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const float step_time = 1.0f / 10;
+	int steps = 0;
+	for (float left = 650.0f; left >= 0; left -= step_time) {
+		steps++;
+	}
+	const RID p = make_system(1, 100.0f);
+	storage->particles_set_fixed_fps(p, 10);
+	storage->particles_set_pre_process_time(p, 650.0f);
+	step(p, 0.05f); // less than a fixed step: the pre-process alone runs
+	// 650.1 s of a 100 s cycle; stopped at 600 s it would be near 0.
+	EXPECT_NEAR(get(p)->phase, std::fmod(steps * 0.1, 100.0) / 100.0, 2e-3) << steps;
+	storage->free(p);
+}
+
+// A negative lifetime steps a finite phase backwards: a one-shot system
+// ends its emission at its second step.
+TEST_F(GLParticlesStorageTest, ANegativeLifetimeStepsAPhaseThatRunsBack) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID p = make_system(2, -1.0f);
+	storage->particles_set_one_shot(p, true);
+	step(p, 0.1f);
+	EXPECT_TRUE(storage->particles_get_emitting(p));
+	EXPECT_NEAR(get(p)->phase, -0.1f, 1e-6);
+	step(p, 0.1f);
+	EXPECT_FALSE(storage->particles_get_emitting(p));
+	EXPECT_NEAR(get(p)->phase, -0.2f, 1e-6);
+	storage->free(p);
+}
+
+// A negative pass count is refused by the resize, with its report, and the
+// passes stay.
+TEST_F(GLParticlesStorageTest, ANegativePassCountKeepsThePasses) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID p = storage->particles_create();
+	storage->particles_set_draw_passes(p, 2);
+	errors->clear();
+	storage->particles_set_draw_passes(p, -1);
+	EXPECT_TRUE(errors->has_from("resize", "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER")) << errors->last();
+	EXPECT_EQ(storage->particles_get_draw_passes(p), 2);
+	errors->clear();
+	storage->free(p);
+}
+
 TEST_F(GLParticlesStorageTest, OneShotRunsEndAndIdleSystemsFallAsleep) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const RID p = make_system(2, 1.0f);
