@@ -32,10 +32,8 @@ public:
 	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
 	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
 	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	// Kept whatever the skeleton is: the 2D skeleton node sets it when it
-	// enters the tree, before it allocates its bones, and refused then the
-	// skeleton would pose its polygons without it (at the wrong place)
-	// until the node next moved.
+	// For 2D skeletons only (the 2D skeleton node allocates its bones when
+	// ready, and hands its transform over after).
 	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
@@ -122,7 +120,6 @@ template <class T_DRIVER, class T_BASE>
 void StorageSkeletonRecords<T_DRIVER, T_BASE>::skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) {
 	typename T_DRIVER::Skeleton *skeleton = d().skeleton_owner.get_or_null(p_skeleton);
 	ERR_FAIL_COND(!skeleton);
-	// Only a 2D skeleton's bones are posed in this frame.
 	ERR_FAIL_COND(!skeleton->use_2d);
 	skeleton->base_transform_2d = p_base_transform;
 }
