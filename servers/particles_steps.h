@@ -53,22 +53,22 @@ inline int pre_process_steps(float p_time, float p_step, float p_lifetime, float
 }
 
 // The steps of the GPU storage's pre-process of p_time at p_step: a step,
-// then p_step off the time left, until that is below 0, so at least one.
-// Every time runs in full; only a time so large that the step no longer
-// lowers it (from about 2^19 s at 1/30 s a step, or any time at a step
-// that vanishes against it) ends where it stops falling, where the loop
-// would otherwise never end.
-inline int gpu_pre_process_steps(float p_time, float p_step) {
+// then p_step off the time left, until that is below 0, so at least one;
+// every time runs in full. Only a time whose first step does not lower it
+// (from about 2^19 s at 1/30 s a step) would loop for ever (where the first
+// step lowers the time, every later one does): such a time runs as
+// pre_process_steps settles it.
+inline int gpu_pre_process_steps(float p_time, float p_step, float p_lifetime, float p_speed_scale) {
+	if (p_time - p_step == p_time) {
+		return pre_process_steps(p_time, p_step, p_lifetime, p_speed_scale);
+	}
 	float left = p_time;
 	int steps = 0;
-	while (true) {
+	do {
 		steps++;
-		const float next = left - p_step;
-		if (!(next >= 0) || next == left) {
-			return steps;
-		}
-		left = next;
-	}
+		left -= p_step;
+	} while (left >= 0);
+	return steps;
 }
 
 } // namespace particles_steps
