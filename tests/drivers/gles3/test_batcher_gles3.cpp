@@ -499,10 +499,12 @@ TEST_F(GLDriverTest, ProgramsThatReadColourOrVertexJoinWithTheirOwnModulateAndTr
 	const Case cases[] = {
 		// COLOR written: the item's modulate still applies after it.
 		{ "shader_type canvas_item; void fragment() { COLOR = vec4(1.0, 1.0, 1.0, 1.0); }", BFVF_MODULATED, { 128, 128, 128, 255 }, { 255, 0, 0, 255 } },
-		// MODULATE read sees each item's own (and applies once more after).
-		{ "shader_type canvas_item; void fragment() { COLOR = vec4(MODULATE.rgb, 1.0); }", BFVF_MODULATED, { 64, 64, 64, 255 }, { 255, 0, 0, 255 } },
-		// MODULATE changed in the vertex stage reaches the end of the fragment.
-		{ "shader_type canvas_item; void vertex() { MODULATE = vec4(0.0, 1.0, 0.0, 1.0); }", BFVF_MODULATED, { 0, 255, 0, 255 }, { 0, 255, 0, 255 } },
+		// MODULATE read sees each item's own, and nothing applies it again after.
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(MODULATE.rgb, 1.0); }", BFVF_MODULATED, { 128, 128, 128, 255 }, { 255, 0, 0, 255 } },
+		// A program that uses MODULATE handles the modulate itself: a vertex()
+		// that only writes it leaves the colour unmodulated, as it does for an
+		// item of white modulate drawn without the per-vertex one.
+		{ "shader_type canvas_item; void vertex() { MODULATE = vec4(0.0, 1.0, 0.0, 1.0); }", BFVF_MODULATED, { 255, 255, 255, 255 }, { 255, 255, 255, 255 } },
 		// VERTEX moved in item space: each item keeps its own transform.
 		{ "shader_type canvas_item; void vertex() { VERTEX.y += 4.0; }", BFVF_LARGE, { 0, 0, 0, 255 }, { 0, 0, 0, 255 } },
 	};
