@@ -29,9 +29,10 @@ bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(
 	// Each pass is asked as the query asks the first: a next pass that
 	// names no material reports under the query's name.
 	QV_REPORTS_FOR(p_function);
-	// Any length is followed; only a loop is cut. The trailing pointer
-	// steps once for the leader's two: they meet only inside a loop, after
-	// the leader has asked every pass of it.
+	// Any length is followed; only a loop is cut, as a walk along it would
+	// never end (a hang). The trailing pointer steps once for the leader's
+	// two: they meet only inside a loop, after the leader has asked every
+	// pass of it.
 	RID rid = p_material;
 	RID trailing = p_material;
 	for (uint64_t step = 1;; step++) {
