@@ -8,9 +8,10 @@
 // and closes the file. Descriptions marked load-once share one opened
 // library per path text among all objects (QVNativeLibrary::loaded_libraries).
 //
-// A library is native code run with the game's rights, so only files inside
-// the game's own folders (res://, user://) are opened: a description is
-// outside data and must not steer the loader elsewhere.
+// A library is native code run with the game's rights, so a description read
+// from a file is followed only when that file lies in the game's data
+// (res://): one from anywhere else, user:// included, is outside data and
+// must not steer the loader to a library.
 
 #include "core/object/reference.h"
 #include "modules/qvnative/qvnative_library.h"
