@@ -5,6 +5,7 @@
 // thread's off the physics thread do (the bodies' pool hands out the next
 // body, whatever the area between took).
 
+#include "tests/modules/qvscript/frame_driver_script.h"
 #include "tests/main/quoven_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,12 +18,7 @@ TEST(ThreadedPhysics2DPass, AWorkersGetterReturnsAndCreatesComeFromThePools) {
 	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Threaded pass\"\n\n[physics]\n\n2d/thread_model=2\n");
 	dir.write("pass.qv",
 			"extends SceneTree\n"
-			"class Driver extends Node:\n"
-			"\tvar on_frame = null\n"
-			"\tvar frame = 0\n"
-			"\tfunc _physics_process(_delta):\n"
-			"\t\tframe += 1\n"
-			"\t\ton_frame.call_func(frame)\n"
+			QV_FRAME_DRIVER_CLASS
 			"var body\n"
 			"func getter(_u):\n"
 			"\treturn Physics2DServer.body_get_param(body, Physics2DServer.BODY_PARAM_MASS)\n"

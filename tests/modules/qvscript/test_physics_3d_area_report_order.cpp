@@ -5,6 +5,7 @@
 // freed first leave blocks that the five watched bodies take back in the
 // reverse order.
 
+#include "tests/modules/qvscript/frame_driver_script.h"
 #include "tests/main/quoven_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,12 +21,7 @@ TEST(ScriptFreedBlocksReusedAtOnce, AnAreaReportsBodiesEnteringInOneStepInHandle
 	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Area order\"\n\n[physics]\n\n3d/physics_engine=\"QuovenPhysics\"\n");
 	dir.write("order.qv",
 			"extends SceneTree\n"
-			"class Driver extends Node:\n"
-			"\tvar on_frame = null\n"
-			"\tvar frame = 0\n"
-			"\tfunc _physics_process(_delta):\n"
-			"\t\tframe += 1\n"
-			"\t\ton_frame.call_func(frame)\n"
+			QV_FRAME_DRIVER_CLASS
 			"var made = []\n"
 			"var heard = []\n"
 			"func _event(_status, rid, _id, _other_shape, _self_shape):\n"
