@@ -58,7 +58,11 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	// Sizes taken from the file (a table entry for every four of its bytes,
 	// a block of up to 2 GiB) the allocator may refuse; nothing is read
 	// into what is not there. The arrays report their own refusal.
-	if (blocks.size() != block_count || compressed_block.resize(largest) != OK || data.resize(block_size) != OK) {
+	// A lone block holds read_total bytes, however large the header's block
+	// size: a damaged header (or a few bytes claiming a 1 GiB block) must not
+	// make the open ask for gigabytes nothing is decompressed into.
+	const uint32_t room = block_count == 1 ? MIN(block_size, MAX(read_total, (uint32_t)Compression::FASTLZ_MIN_BLOCK)) : block_size;
+	if (blocks.size() != block_count || compressed_block.resize(largest) != OK || data.resize(room) != OK) {
 		blocks.resize(0);
 		compressed_block.resize(0);
 		data.resize(0);

@@ -5,6 +5,7 @@
 #include "core/io/compression.h"
 #include "core/io/file_access_compressed.h"
 #include "core/io/file_access_memory.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/le_bytes.h"
 
@@ -18,13 +19,13 @@ namespace {
 
 // Everything after the magic: one zstd block of p_text under a header that
 // says p_total bytes, with p_flip (when not negative) changed in the block.
-std::string container(const std::string &p_text, uint32_t p_total, int p_flip = -1) {
+std::string container(const std::string &p_text, uint32_t p_total, int p_flip = -1, uint32_t p_block_size = 4096) {
 	std::string block(Compression::get_max_compressed_buffer_size(p_text.size(), Compression::MODE_ZSTD), '\0');
 	block.resize(Compression::compress((uint8_t *)&block[0], (const uint8_t *)p_text.data(), p_text.size(), Compression::MODE_ZSTD));
 	if (p_flip >= 0) {
 		block[p_flip] ^= 0x55;
 	}
-	return le32(Compression::MODE_ZSTD) + le32(4096) + le32(p_total) + le32(block.size()) + block + "QCMP";
+	return le32(Compression::MODE_ZSTD) + le32(p_block_size) + le32(p_total) + le32(block.size()) + block + "QCMP";
 }
 
 } // namespace
@@ -64,6 +65,26 @@ TEST(FileAccessCompressed, AFirstBlockThatIsDamagedOrShortFailsTheOpen) {
 	std::string back(text.size(), '\0');
 	EXPECT_EQ(f.get_buffer((uint8_t *)&back[0], back.size()), (int)text.size());
 	EXPECT_EQ(back, text);
+}
+
+// A one-block file whose header claims a block of 1 GiB holds no more than
+// its total: it opens and reads in the memory that total needs (run under
+// the 1 MiB allocation cap, where asking for the claimed block fails).
+TEST(FileAccessCompressed, ALoneBlockIsSizedByTheTotalNotTheHeadersBlockSize) {
+	if (!in_allocation_capped_child("FileAccessCompressed.ALoneBlockIsSizedByTheTotalNotTheHeadersBlockSize")) {
+		return;
+	}
+	const std::string text = "hello world, hello world";
+	const std::string bytes = container(text, text.size(), -1, 1u << 30);
+	FileAccessMemory *base = memnew(FileAccessMemory);
+	ASSERT_EQ(base->open_custom((const uint8_t *)bytes.data(), bytes.size()), OK);
+	FileAccessCompressed f;
+	ASSERT_EQ(f.open_after_magic(base), OK);
+	std::string back(text.size(), '\0');
+	EXPECT_EQ(f.get_buffer((uint8_t *)&back[0], back.size()), (int)text.size());
+	EXPECT_EQ(back, text);
+	f.close();
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
