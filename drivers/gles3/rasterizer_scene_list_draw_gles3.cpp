@@ -723,28 +723,37 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 		if (e->material != prev_material || rebind) {
 			_render_list_set_material(e->material, e, p_alpha_pass);
 		}
-		// Only the forward pass of a shaded element loops over lights.
-		if (!(e->sort_key & RL::RL_KEY_UNSHADED) && !p_depth_only && !p_directional_add) {
-			_render_list_gather_lights(e, lists);
-			_render_list_set_lights(e, lists, p_view_transform);
-		}
-		if (e->owner != prev_owner || int(instance->base_type) != prev_base_type || e->geometry != prev_geometry) {
-			_render_list_set_geometry(e, p_view_transform);
-		}
+		// A variant GL refused to build was reported once, when it was
+		// built; there is no program to draw it with. Its uniforms would
+		// each report the missing program again, element after element,
+		// and a draw with no program in use gives undefined pixels. So the
+		// element is skipped; the geometry bound stays the one the
+		// trackers name, for the next element to compare with.
+		if (program.is_bound()) {
+			// Only the forward pass of a shaded element loops over lights.
+			if (!(e->sort_key & RL::RL_KEY_UNSHADED) && !p_depth_only && !p_directional_add) {
+				_render_list_gather_lights(e, lists);
+				_render_list_set_lights(e, lists, p_view_transform);
+			}
+			if (e->owner != prev_owner || int(instance->base_type) != prev_base_type || e->geometry != prev_geometry) {
+				_render_list_set_geometry(e, p_view_transform);
+			}
 
-		const bool cull_disabled = e->sort_key & RL::RL_KEY_NO_CULL;
-		const bool cull_front = bool(e->sort_key & RL::RL_KEY_MIRRORED) != p_reverse_cull;
-		gl_set_culling(cull_disabled, cull_front, state.cull_disabled, state.cull_front);
+			const bool cull_disabled = e->sort_key & RL::RL_KEY_NO_CULL;
+			const bool cull_front = bool(e->sort_key & RL::RL_KEY_MIRRORED) != p_reverse_cull;
+			gl_set_culling(cull_disabled, cull_front, state.cull_disabled, state.cull_front);
 
-		program.set_uniform(SS::WORLD_TRANSFORM, instance->transform);
-		_render_list_draw(e);
+			program.set_uniform(SS::WORLD_TRANSFORM, instance->transform);
+			_render_list_draw(e);
+
+			prev_owner = e->owner;
+			prev_geometry = e->geometry;
+			prev_base_type = int(instance->base_type);
+		}
 
 		prev_shading = shading;
 		prev_material = e->material;
 		prev_skeleton = skeleton;
-		prev_owner = e->owner;
-		prev_geometry = e->geometry;
-		prev_base_type = int(instance->base_type);
 		prev_prepass = prepass;
 		prev_instancing = instancing;
 		rebind = false;
