@@ -704,6 +704,7 @@ const char *const TONEMAP_CONDITIONALS[] = {
 	"#define KEEP_3D_LINEAR\n",
 	"#define USING_GLOW\n",
 	"#define READ_SOURCE_TEXEL\n",
+	"#define KEEP_SOURCE_ALPHA\n",
 };
 static_assert(sizeof(TONEMAP_CONDITIONALS) / sizeof(TONEMAP_CONDITIONALS[0]) == TonemapShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
 const char *const TONEMAP_UNIFORMS[] = {

@@ -513,6 +513,9 @@ public:
 		// The texel under the pixel where the pass is 1:1 (see the fragment
 		// stage: a filtered read there lets a neighbour into the picture).
 		READ_SOURCE_TEXEL,
+		// The source's alpha goes out with the colour, for a transparent
+		// target; otherwise the output is opaque.
+		KEEP_SOURCE_ALPHA,
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {

@@ -390,6 +390,10 @@ void RasterizerSceneGLES3::_post_tonemap(Environment *p_env, const _PostPass &p_
 	}
 	tonemap.set_conditional(T::KEEP_3D_LINEAR, keep_linear);
 	tonemap.set_conditional(T::USE_FXAA, rt->use_fxaa);
+	// A transparent target reaches the tonemap only for its FXAA; an
+	// opaque output there would fill its clear background, which the
+	// plain copy of the same target without FXAA keeps see-through.
+	tonemap.set_conditional(T::KEEP_SOURCE_ALPHA, p_pass.transparent);
 	// The pass covers the target's W x H: from a level 0 of that size each
 	// pixel is one texel, read exactly; any other size needs the filter.
 	// Filtered at 1:1 the read weighs in a neighbour wherever the
@@ -446,7 +450,7 @@ void RasterizerSceneGLES3::_post_tonemap(Environment *p_env, const _PostPass &p_
 	static const T::Conditionals cleared[] = {
 		T::USE_FXAA, T::USE_AUTO_EXPOSURE, T::USE_FILMIC_TONEMAPPER, T::USE_ACES_TONEMAPPER, T::USE_REINHARD_TONEMAPPER,
 		T::USE_GLOW_LEVEL1, T::USE_GLOW_LEVEL2, T::USE_GLOW_LEVEL3, T::USE_GLOW_LEVEL4, T::USE_GLOW_LEVEL5, T::USE_GLOW_LEVEL6, T::USE_GLOW_LEVEL7,
-		T::USE_GLOW_REPLACE, T::USE_GLOW_SCREEN, T::USE_GLOW_SOFTLIGHT, T::USE_GLOW_FILTER_BICUBIC, T::USE_BCS, T::USE_COLOR_CORRECTION, T::V_FLIP, T::READ_SOURCE_TEXEL
+		T::USE_GLOW_REPLACE, T::USE_GLOW_SCREEN, T::USE_GLOW_SOFTLIGHT, T::USE_GLOW_FILTER_BICUBIC, T::USE_BCS, T::USE_COLOR_CORRECTION, T::V_FLIP, T::READ_SOURCE_TEXEL, T::KEEP_SOURCE_ALPHA
 	};
 	for (T::Conditionals c : cleared) {
 		tonemap.set_conditional(c, false);
