@@ -98,24 +98,27 @@ void RasterizerGLES2::begin_frame(double p_frame_step) {
 
 void RasterizerGLES2::set_current_render_target(RID p_render_target) {
 	const GLFunctions &gl = GLLoader::gl;
+	RasterizerStorageGLES2::RenderTarget *current = storage->frame.current_rt;
+	if (current && storage->frame.clear_requested) {
+		// Nothing drew into it: the clear it was owed happens now, also
+		// when the next target follows at once (an off-screen viewport with
+		// its canvas hidden). Dropped, its texture would keep an earlier
+		// frame's picture, or never-written memory, in place of its clear
+		// colour.
+		const Color &c = storage->frame.clear_color;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, current->fbo);
+		gl.ClearColor(c.r, c.g, c.b, c.a);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+	}
+	storage->frame.clear_requested = false;
 	if (p_render_target.is_valid()) {
 		RasterizerStorageGLES2::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
 		ERR_FAIL_COND(!rt);
 		storage->frame.current_rt = rt;
 		storage->frame.draw_fbo = rt->fbo;
-		storage->frame.clear_requested = false;
 		gl.Viewport(0, 0, rt->width, rt->height);
 		return;
 	}
-	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
-	if (rt && storage->frame.clear_requested) {
-		// Nothing drew into it: the clear it was owed happens now.
-		const Color &c = storage->frame.clear_color;
-		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
-		gl.ClearColor(c.r, c.g, c.b, c.a);
-		gl.Clear(GL_COLOR_BUFFER_BIT);
-	}
-	storage->frame.clear_requested = false;
 	storage->frame.current_rt = nullptr;
 	_bind_window();
 }

@@ -65,7 +65,10 @@ TEST_F(GLES2DriverTest, RenderCountersMoveEachFrameAndCapture) {
 	EXPECT_EQ(storage->get_captured_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), 7);
 }
 
-TEST_F(GLES2DriverTest, PendingClearIsSpentWhenTheTargetIsLeftAndDroppedOnASwitch) {
+// A target nothing drew into between its clear and the next target (an
+// off-screen viewport with its canvas hidden) is still cleared: dropped, the
+// clear would leave its texture with an earlier frame's picture.
+TEST_F(GLES2DriverTest, PendingClearIsSpentWhenTheTargetIsLeftOrSwitched) {
 	const RID a = make_target(4, 4);
 	const RID b = make_target(4, 4);
 	driver->set_current_render_target(a);
@@ -73,10 +76,10 @@ TEST_F(GLES2DriverTest, PendingClearIsSpentWhenTheTargetIsLeftAndDroppedOnASwitc
 	driver->set_current_render_target(RID());
 	driver->set_current_render_target(b);
 	driver->clear_render_target(Color(0, 1, 0, 1));
-	driver->set_current_render_target(a); // b's clear is dropped
+	driver->set_current_render_target(a); // b's clear is spent here
 	driver->set_current_render_target(RID());
 	EXPECT_TRUE(pixel2_near(read_fbo(storage->render_target_owner.get_or_null(a)->fbo, 4, 4)[5], { 255, 0, 0, 255 }));
-	EXPECT_TRUE(pixel2_near(read_fbo(storage->render_target_owner.get_or_null(b)->fbo, 4, 4)[5], { 0, 0, 0, 255 }));
+	EXPECT_TRUE(pixel2_near(read_fbo(storage->render_target_owner.get_or_null(b)->fbo, 4, 4)[5], { 0, 255, 0, 255 }));
 	storage->free(a);
 	storage->free(b);
 }
