@@ -58,11 +58,16 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	// Sizes taken from the file (a table entry for every four of its bytes,
 	// a block of up to 2 GiB) the allocator may refuse; nothing is read
 	// into what is not there. The arrays report their own refusal.
-	// A lone block holds read_total bytes, however large the header's block
-	// size: a damaged header (or a few bytes claiming a 1 GiB block) must not
-	// make the open ask for gigabytes nothing is decompressed into.
-	const uint32_t room = block_count == 1 ? MIN(block_size, MAX(read_total, (uint32_t)Compression::FASTLZ_MIN_BLOCK)) : block_size;
-	if (blocks.size() != block_count || compressed_block.resize(largest) != OK || data.resize(room) != OK) {
+	// The buffer a block decompresses into is sized by what the file can
+	// hold, not by the header's claim alone: a lone block holds read_total
+	// bytes, and no block of any mode grows past MAX_EXPANSION times its
+	// compressed size (a 4-byte zstd block gives at most 128 KiB; deflate
+	// stays near 1032 times, FastLZ near 264). A few damaged header bytes
+	// claiming a 1 GiB block must not make the open ask for gigabytes; a
+	// block that could not fit is then refused as damaged by _load_block.
+	uint64_t room = block_count == 1 ? MIN(block_size, MAX(read_total, (uint32_t)Compression::FASTLZ_MIN_BLOCK)) : block_size;
+	room = MIN(room, (uint64_t)largest * MAX_EXPANSION + Compression::FASTLZ_MIN_BLOCK);
+	if (blocks.size() != block_count || compressed_block.resize(largest) != OK || data.resize((int)room) != OK) {
 		blocks.resize(0);
 		compressed_block.resize(0);
 		data.resize(0);
@@ -90,7 +95,7 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 bool FileAccessCompressed::_load_block(int p_block) const {
 	const ReadBlock &b = blocks[p_block];
 	int expected = p_block == block_count - 1 ? read_total % block_size : block_size;
-	int room = block_count == 1 ? read_total : block_size;
+	int room = MIN(block_count == 1 ? (int64_t)read_total : (int64_t)block_size, (int64_t)data.size());
 	int got = f->get_buffer(compressed_block.ptrw(), b.compressed_size);
 	int ret = got == b.compressed_size ? Compression::decompress(read_data, room, compressed_block.ptr(), b.compressed_size, mode) : -1;
 	// A short FastLZ block decodes to its 16 padded bytes.

@@ -41,6 +41,9 @@ public:
 	static const uint32_t MAX_BLOCK_SIZE = INT32_MAX;
 	// Largest amount of data a writer holds.
 	static const uint32_t MAX_WRITE_SIZE = 1u << 30;
+	// Bound on a block's decompressed size per compressed byte, for every
+	// mode (zstd's is the largest: a 4-byte block gives at most 128 KiB).
+	static const uint32_t MAX_EXPANSION = 32768;
 
 private:
 	Compression::Mode mode = Compression::MODE_ZSTD; // from configure, or the header when reading

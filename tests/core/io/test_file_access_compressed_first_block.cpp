@@ -67,23 +67,42 @@ TEST(FileAccessCompressed, AFirstBlockThatIsDamagedOrShortFailsTheOpen) {
 	EXPECT_EQ(back, text);
 }
 
-// A one-block file whose header claims a block of 1 GiB holds no more than
-// its total: it opens and reads in the memory that total needs (run under
-// the 1 MiB allocation cap, where asking for the claimed block fails).
-TEST(FileAccessCompressed, ALoneBlockIsSizedByTheTotalNotTheHeadersBlockSize) {
-	if (!in_allocation_capped_child("FileAccessCompressed.ALoneBlockIsSizedByTheTotalNotTheHeadersBlockSize")) {
+// A block is given the room the file can fill, not the header's claim: a
+// one-block file whose header claims a block of 1 GiB opens in the memory
+// its total needs, and one that also claims a total of nearly 1 GiB, which
+// its few compressed bytes cannot hold, is refused as damaged rather than
+// for memory (run under a 4 MiB allocation cap, where asking for the
+// claimed block fails).
+TEST(FileAccessCompressed, ABlockIsGivenTheRoomTheFileCanFillNotTheHeadersClaim) {
+	if (!in_allocation_capped_child("FileAccessCompressed.ABlockIsGivenTheRoomTheFileCanFillNotTheHeadersClaim", 4)) {
 		return;
 	}
 	const std::string text = "hello world, hello world";
-	const std::string bytes = container(text, text.size(), -1, 1u << 30);
-	FileAccessMemory *base = memnew(FileAccessMemory);
-	ASSERT_EQ(base->open_custom((const uint8_t *)bytes.data(), bytes.size()), OK);
-	FileAccessCompressed f;
-	ASSERT_EQ(f.open_after_magic(base), OK);
-	std::string back(text.size(), '\0');
-	EXPECT_EQ(f.get_buffer((uint8_t *)&back[0], back.size()), (int)text.size());
-	EXPECT_EQ(back, text);
-	f.close();
+	{
+		const std::string bytes = container(text, text.size(), -1, 1u << 30);
+		FileAccessMemory *base = memnew(FileAccessMemory);
+		ASSERT_EQ(base->open_custom((const uint8_t *)bytes.data(), bytes.size()), OK);
+		FileAccessCompressed f;
+		ASSERT_EQ(f.open_after_magic(base), OK);
+		std::string back(text.size(), '\0');
+		EXPECT_EQ(f.get_buffer((uint8_t *)&back[0], back.size()), (int)text.size());
+		EXPECT_EQ(back, text);
+		f.close();
+	}
+	{
+		const std::string bytes = container(text, (1u << 30) - 1, -1, 1u << 30);
+		FileAccessMemory *base = memnew(FileAccessMemory);
+		ASSERT_EQ(base->open_custom((const uint8_t *)bytes.data(), bytes.size()), OK);
+		ErrorCapture capture;
+		FileAccessCompressed f;
+		EXPECT_EQ(f.open_after_magic(base), ERR_FILE_CORRUPT);
+		bool reported = false;
+		for (const CapturedError &e : capture.errors) {
+			reported = reported || e.message == "Compressed file block 0 is damaged.";
+		}
+		EXPECT_TRUE(reported) << capture.last();
+		memdelete(base);
+	}
 	end_allocation_capped_body();
 }
 
