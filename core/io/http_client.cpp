@@ -423,6 +423,7 @@ Error HTTPClient::poll() {
 		case STATUS_BODY:
 		case STATUS_CONNECTED: {
 			bool still_connected;
+			bool closed_in_order = false;
 			if (use_ssl) {
 				Ref<StreamPeerSSL> ssl = connection;
 				if (ssl.is_null()) {
@@ -432,9 +433,19 @@ Error HTTPClient::poll() {
 				ssl->poll();
 				still_connected = ssl->get_status() == StreamPeerSSL::STATUS_CONNECTED;
 			} else {
-				still_connected = tcp_connection->get_status() == StreamPeerTCP::STATUS_CONNECTED;
+				const StreamPeerTCP::Status tcp_status = tcp_connection->get_status();
+				still_connected = tcp_status == StreamPeerTCP::STATUS_CONNECTED;
+				// A reset leaves the peer in error; the end of the stream leaves it closed.
+				closed_in_order = own_transport && tcp_status == StreamPeerTCP::STATUS_NONE;
 			}
 			if (!still_connected) {
+				if (status == STATUS_BODY && read_until_eof && closed_in_order) {
+					// The server's close is the end of a body without a
+					// length, as when a read meets it: taken for an error,
+					// every such body would read as failed though whole.
+					close();
+					return OK;
+				}
 				status = STATUS_CONNECTION_ERROR;
 				return ERR_CONNECTION_ERROR;
 			}
@@ -662,8 +673,12 @@ PoolVector<uint8_t> HTTPClient::read_response_body_chunk() {
 	Error err = OK;
 	PoolVector<uint8_t> ret = chunked ? _read_chunked_body(err) : _read_plain_body(err);
 	if (err != OK) {
+		// Only a body without a length ends with the stream. A sized or
+		// chunked one that the stream ends early is cut: left disconnected,
+		// the client would read as if the server had sent it all.
+		const bool ended = err == ERR_FILE_EOF && read_until_eof;
 		close();
-		status = err == ERR_FILE_EOF ? STATUS_DISCONNECTED : STATUS_CONNECTION_ERROR;
+		status = ended ? STATUS_DISCONNECTED : STATUS_CONNECTION_ERROR;
 	} else if (body_left == 0 && !chunked && !read_until_eof) {
 		status = STATUS_CONNECTED;
 	}

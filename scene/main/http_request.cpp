@@ -348,14 +348,16 @@ bool HTTPRequest::_body_step() {
 	if (body_size >= 0) {
 		complete = downloaded_bytes == body_size;
 	} else {
-		// A body without a length ends with the connection. The client's poll
-		// takes the server's close for a connection error, so a body that only
-		// the close ends would otherwise never count as complete: every such
-		// transfer, though whole, would end as RESULT_CONNECTION_ERROR with
-		// its body dropped. A close still ends such a body, not a chunked one.
+		// A body without a length ends with the server's orderly close, which
+		// the client shows as disconnected whether a read or its poll met it;
+		// a reset leaves it in error, as does a chunked body cut short. Over
+		// TLS the layer ends alike for a close notice, a server's close
+		// without one (common) and a failure, so there an error still ends
+		// such a body: taken for a failure, every such HTTPS body would be
+		// dropped though whole.
 		HTTPClient::Status s = client->get_status();
 		complete = s == HTTPClient::STATUS_DISCONNECTED ||
-				(s == HTTPClient::STATUS_CONNECTION_ERROR && !client->is_response_chunked());
+				(use_ssl && s == HTTPClient::STATUS_CONNECTION_ERROR && !client->is_response_chunked());
 	}
 	if (!complete) {
 		return false;

@@ -25,7 +25,7 @@ namespace QV_TEST_UNIT {
 namespace {
 
 const char *PY_SERVER = R"PY(
-import socket, sys, threading, time
+import socket, struct, sys, threading, time
 def resp(code, body=b"", extra=b"", length=True):
     head = b"HTTP/1.1 " + code + b"\r\nConnection: close\r\n" + extra
     if length:
@@ -74,6 +74,16 @@ def handle(c):
         # 40 bytes of a declared 100, then nothing more.
         c.sendall(resp(b"200 OK", b"", b"Content-Length: 100\r\n", False) + b"h" * 40)
         time.sleep(3600); c.close(); return
+    elif path.startswith(b"/cut/"):
+        # A part of the body, then the close or a reset (a close with a
+        # zero linger): /cut/<sized|chunked|open>/<close|reset>.
+        kind, how = path.split(b"/")[2:4]
+        extra = {b"sized": b"Content-Length: 1000\r\n", b"chunked": b"Transfer-Encoding: chunked\r\n", b"open": b""}[kind]
+        part = {b"sized": b"s" * 10, b"chunked": b"5\r\nhello\r\n", b"open": b"o" * 10}[kind]
+        c.sendall(resp(b"200 OK", b"", extra, False) + part)
+        if how == b"reset":
+            c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        c.close(); return
     elif path == b"/stall":
         print("stalling", flush=True)
         time.sleep(3600); c.close(); return
@@ -356,6 +366,28 @@ TEST_F(HTTPRequestTest, ARedirectFromTlsToPlainIsFollowedWithoutCredentials) {
 	EXPECT_NE(log.body.find("X-Game: 7"), std::string::npos) << log.body;
 	EXPECT_EQ(log.body.find("Authorization"), std::string::npos) << log.body;
 	EXPECT_EQ(log.body.find("Cookie:"), std::string::npos) << log.body;
+}
+
+// A body cut before its end, by the server's close or by a reset, ends the
+// transfer as a connection error with no body, with and without threads:
+// counted whole, the part that came passed for the response. Only a body
+// without a length ends with the stream, and then only with its orderly close.
+TEST_F(HTTPRequestTest, ABodyCutBeforeItsEndIsAConnectionError) {
+	for (bool threads : { false, true }) {
+		req->set_use_threads(threads);
+		for (const char *path : { "/cut/sized/close", "/cut/sized/reset", "/cut/chunked/close", "/cut/chunked/reset", "/cut/open/reset" }) {
+			SCOPED_TRACE(std::string(path) + (threads ? " threaded" : ""));
+			log.count = 0;
+			ErrorCapture capture; // a read after a poll that found the cut meets the status guard
+			ASSERT_EQ(req->request(url(path)), OK);
+			ASSERT_TRUE(run());
+			frame(); // a second signal would show here
+			EXPECT_EQ(log.count, 1);
+			EXPECT_EQ(log.result, HTTPRequest::RESULT_CONNECTION_ERROR);
+			EXPECT_EQ(log.code, 0);
+			EXPECT_EQ(log.body, "");
+		}
+	}
 }
 
 // A body without a length ends with the close. When a transfer step's poll

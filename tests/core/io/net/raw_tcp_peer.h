@@ -82,6 +82,15 @@ public:
 			conn = -1;
 		}
 	}
+	// Aborts the connection: with a zero linger the close sends a reset,
+	// not the orderly end of the stream.
+	void reset_connection() {
+		if (conn >= 0) {
+			linger l = { 1, 0 };
+			setsockopt(conn, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+			close_connection();
+		}
+	}
 };
 
 #endif // QV_TEST_RAW_TCP_PEER_H

@@ -156,6 +156,61 @@ TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
 	}
 }
 
+// Only a body without a length ends with the stream. A sized body that the
+// server's close or reset cuts short, or a chunked one cut before its last
+// chunk, is a failure: left disconnected, the client read as if the server
+// had finished. A reset ends a body without a length as a failure too; an
+// orderly close ends it whole, also when a poll finds the close before a
+// read meets it.
+TEST(HTTPClient, ABodyCutBeforeItsEndFails) {
+	struct Case {
+		const char *head_line;
+		const char *sent; // the body bytes before the cut
+		const char *read; // what the reads return of them
+		bool reset;
+		HTTPClient::Status end;
+	};
+	const Case cases[] = {
+		{ "Content-Length: 1000", "0123456789", "0123456789", false, HTTPClient::STATUS_CONNECTION_ERROR },
+		{ "Content-Length: 1000", "0123456789", "0123456789", true, HTTPClient::STATUS_CONNECTION_ERROR },
+		{ "Transfer-Encoding: chunked", "5\r\nhello\r\n", "hello", false, HTTPClient::STATUS_CONNECTION_ERROR },
+		{ "Transfer-Encoding: chunked", "5\r\nhello\r\n", "hello", true, HTTPClient::STATUS_CONNECTION_ERROR },
+		{ "Connection: close", "0123456789", "0123456789", true, HTTPClient::STATUS_CONNECTION_ERROR },
+		{ "Connection: close", "0123456789", "0123456789", false, HTTPClient::STATUS_DISCONNECTED },
+	};
+	for (bool poll_between : { false, true }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.head_line) + (c.reset ? ", reset" : ", closed") + (poll_between ? ", polled" : ""));
+			Session s;
+			s.exchange(std::string("HTTP/1.1 200 OK\r\n") + c.head_line + "\r\n\r\n" + c.sent);
+			std::string got;
+			const auto read = [&]() {
+				if (poll_between) {
+					s.client->poll();
+				}
+				if (s.client->get_status() != HTTPClient::STATUS_BODY) {
+					return true;
+				}
+				PoolVector<uint8_t> piece = s.client->read_response_body_chunk();
+				for (int i = 0; i < piece.size(); i++) {
+					got.push_back(char(piece[i]));
+				}
+				return false;
+			};
+			ASSERT_TRUE(wait_for([&]() { read(); return got == c.read; }));
+			if (c.reset) {
+				s.server.reset_connection();
+			} else {
+				s.server.close_connection();
+			}
+			ErrorCapture capture; // a read after a poll that found the end meets the status guard
+			EXPECT_TRUE(wait_for(read));
+			EXPECT_EQ(s.client->get_status(), c.end);
+			EXPECT_EQ(got, c.read);
+		}
+	}
+}
+
 // A length or status code that is no number of the allowed form fails the
 // response, whatever body may follow; read as some number, it passed for a
 // success (a negative length as no body at all, an overlong code as
@@ -258,6 +313,10 @@ TEST(HTTPClient, MalformedChunksAndOversizedHeadsFail) {
 		{ "1000001\r\n", "HTTP Chunk too big!! >16mb" },
 		{ "FFFFFFFFFFFFFFFFFFFF\r\n", "HTTP Chunk too big!! >16mb" },
 		{ "2\r\nabXY", "HTTP Invalid chunk terminator (not \\r\\n)" },
+		// A trailer line that never ends, from a peer that then goes silent:
+		// gathered without a bound, it held the body open and grew for as
+		// long as the peer sent.
+		{ "0\r\n" + std::string(HTTPClient::RESPONSE_HEAD_MAX + 1, 't'), "HTTP chunk trailer too long." },
 	};
 	for (const Case &c : cases) {
 		Session s;
