@@ -135,6 +135,10 @@ void AreaSW::set_monitorable(bool p_monitorable) {
 	}
 	monitorable = p_monitorable;
 	_set_static(!monitorable);
+	// The broadphase pairs the area anew, but a pair is only set up for a
+	// moved area: without this, one made monitorable while resting inside a
+	// monitoring area would not be seen entering until one of them moved.
+	queue_moved();
 }
 
 void AreaSW::_queue_monitor_update() {

@@ -907,7 +907,7 @@ TEST(PhysicsServerApi3D, FreeingASpaceWithExitsQueuedReportsNothing) {
 	}
 }
 
-TEST(PhysicsServerApi3D, AnAreaMadeMonitorableWhileInsideIsToldOfOnlyItsEntry) {
+TEST(PhysicsServerApi3D, AnAreaMadeMonitorableWhileInsideIsToldOfItsEntryAndNoEarlierExit) {
 	if (!ClassDB::class_exists("Monitor3D")) {
 		ClassDB::register_class<Monitor3D>();
 	}
@@ -924,15 +924,16 @@ TEST(PhysicsServerApi3D, AnAreaMadeMonitorableWhileInsideIsToldOfOnlyItsEntry) {
 	w.server->area_set_space(quiet, w.space);
 	w.run(2);
 	EXPECT_TRUE(heard.statuses.empty());
-	// Its overlap was never counted in: it leaves without an exit, and
-	// its next entry is told.
+	// Its overlap was never counted in, so no exit comes before its entry,
+	// which is told while both rest; then it leaves and enters as usual.
 	w.server->area_set_monitorable(quiet, true);
 	w.run(2);
+	EXPECT_EQ(heard.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
 	w.server->area_set_transform(quiet, Transform(Basis(), Vector3(10, 0, 0)));
 	w.run(2);
 	w.server->area_set_transform(quiet, Transform());
 	w.run(2);
-	EXPECT_EQ(heard.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
+	EXPECT_EQ(heard.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED, PS::AREA_BODY_ADDED }));
 	w.server->free(quiet);
 	w.server->free(listening);
 }
