@@ -20,11 +20,9 @@ CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
 CollisionObject2D::~CollisionObject2D() {
 	Physics2DServer *ps = _co2d_ps();
 	// A handler called from the server's query flush may free this node
-	// while the server still works on the object that called it: an area
-	// whose body report ran the handler goes on to deliver its area reports
-	// (Area2DSW::call_queries calls _call_monitor on itself again), which
-	// would be a call on a freed area. So the server object goes once the
-	// flush is over; its reports find no receiver in the meantime.
+	// while the server is still delivering that flush's reports. The server
+	// object goes once the flush is over; its reports find no receiver in
+	// the meantime.
 	if (ps->is_flushing_queries() && MessageQueue::get_singleton()) {
 		MessageQueue::get_singleton()->push_call(ps, "free_rid", rid);
 		return;

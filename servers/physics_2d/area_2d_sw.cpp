@@ -186,91 +186,41 @@ void Area2DSW::set_monitorable(bool p_monitorable) {
 	_set_static(!monitorable);
 }
 
-bool Area2DSW::_call_monitor(ObjectID &r_id, const StringName &p_method, Map<BodyKey, BodyState> &r_map) {
-	if (r_id == 0 || r_map.empty()) {
+bool Area2DSW::check_receiver(bool p_areas) {
+	ObjectID &id = p_areas ? area_monitor_callback_id : monitor_callback_id;
+	Map<BodyKey, BodyState> &map = p_areas ? monitored_areas : monitored_bodies;
+	if (id == 0 || map.empty() || ObjectDB::get_instance(id)) {
 		return true;
 	}
-	Object *obj = ObjectDB::get_instance(r_id);
-	if (!obj) {
-		r_map.clear();
-		r_id = 0;
-		return false;
-	}
-	// Due events leave the map before any call, so a callback that frees
-	// this area, moves it or replaces its receiver never breaks the walk.
-	struct Due {
-		int status;
-		BodyKey key;
-	};
-	LocalVector<Due> due;
-	for (Map<BodyKey, BodyState>::Element *E = r_map.front(); E;) {
-		Map<BodyKey, BodyState>::Element *next = E->next();
-		if (E->value().state != 0) {
-			due.push_back({ E->value().state > 0 ? int(Physics2DServer::AREA_BODY_ADDED) : int(Physics2DServer::AREA_BODY_REMOVED), E->key() });
-			r_map.erase(E);
-		}
-		E = next;
-	}
-	const StringName method = p_method;
-	const ObjectID receiver = r_id;
-	for (uint32_t i = 0; i < due.size(); i++) {
-		Object *target = ObjectDB::get_instance(receiver);
-		if (!target) {
-			break;
-		}
-		Variant res[5] = { due[i].status, due[i].key.rid, int64_t(due[i].key.instance_id), int64_t(due[i].key.body_shape), int64_t(due[i].key.area_shape) };
-		const Variant *resptr[5] = { &res[0], &res[1], &res[2], &res[3], &res[4] };
-		Variant::CallError ce;
-		target->call(method, resptr, 5, ce);
-	}
-	return true;
+	map.clear();
+	id = 0;
+	return false;
 }
 
-void Area2DSW::call_queries() {
-	// Copies: a callback may free this area.
-	ObjectID body_id = monitor_callback_id;
-	const StringName body_method = monitor_callback_method;
-	if (body_id != 0 && !monitored_bodies.empty()) {
-		Object *obj = ObjectDB::get_instance(body_id);
-		if (!obj) {
-			monitored_bodies.clear();
-			monitor_callback_id = 0;
-			return;
+bool Area2DSW::take_next_event(bool p_areas, bool p_first, BodyKey &r_after, MonitorEvent &r_event) {
+	const ObjectID id = p_areas ? area_monitor_callback_id : monitor_callback_id;
+	Map<BodyKey, BodyState> &map = p_areas ? monitored_areas : monitored_bodies;
+	if (id == 0) {
+		return false;
+	}
+	// From the front each time: a callback may have erased or inserted
+	// entries anywhere, so no element is held across one.
+	for (Map<BodyKey, BodyState>::Element *E = map.front(); E; E = E->next()) {
+		if (E->value().state == 0 || (!p_first && !(r_after < E->key()))) {
+			continue;
 		}
+		r_event.receiver = id;
+		r_event.method = p_areas ? area_monitor_callback_method : monitor_callback_method;
+		r_event.status = E->value().state > 0 ? Physics2DServer::AREA_BODY_ADDED : Physics2DServer::AREA_BODY_REMOVED;
+		r_event.rid = E->key().rid;
+		r_event.instance_id = E->key().instance_id;
+		r_event.other_shape = E->key().body_shape;
+		r_event.area_shape = E->key().area_shape;
+		r_after = E->key();
+		map.erase(E);
+		return true;
 	}
-	// Areas are freed only between callbacks by the server, which guards
-	// the flush; the maps are read before any call is made.
-	Map<BodyKey, BodyState> bodies;
-	for (Map<BodyKey, BodyState>::Element *E = monitored_bodies.front(); body_id != 0 && E; E = E->next()) {
-		if (E->value().state != 0) {
-			bodies[E->key()] = E->value();
-		}
-	}
-	for (Map<BodyKey, BodyState>::Element *E = bodies.front(); E; E = E->next()) {
-		monitored_bodies.erase(E->key());
-	}
-	Map<BodyKey, BodyState> areas;
-	ObjectID area_id = area_monitor_callback_id;
-	const StringName area_method = area_monitor_callback_method;
-	if (area_id != 0 && !monitored_areas.empty()) {
-		if (!ObjectDB::get_instance(area_id)) {
-			monitored_areas.clear();
-			area_monitor_callback_id = 0;
-			area_id = 0;
-		} else {
-			for (Map<BodyKey, BodyState>::Element *E = monitored_areas.front(); E; E = E->next()) {
-				if (E->value().state != 0) {
-					areas[E->key()] = E->value();
-				}
-			}
-			for (Map<BodyKey, BodyState>::Element *E = areas.front(); E; E = E->next()) {
-				monitored_areas.erase(E->key());
-			}
-		}
-	}
-	// From here on this area may be gone: only the copies are used.
-	_call_monitor(body_id, body_method, bodies);
-	_call_monitor(area_id, area_method, areas);
+	return false;
 }
 
 Area2DSW::Area2DSW() :

@@ -65,14 +65,24 @@ public:
 		QV_FORCE_INLINE void dec() { state--; }
 	};
 
+	// One event as the query flush delivers it: the five arguments of the
+	// receiver's method, status first.
+	struct MonitorEvent {
+		ObjectID receiver = 0;
+		StringName method;
+		int status = Physics2DServer::AREA_BODY_ADDED;
+		RID rid;
+		ObjectID instance_id = 0;
+		int other_shape = 0;
+		int area_shape = 0;
+	};
+
 private:
 	Map<BodyKey, BodyState> monitored_bodies;
 	Map<BodyKey, BodyState> monitored_areas;
 	Set<Constraint2DSW *, ConstraintOrder> constraints;
 
 	void _queue_monitor_update();
-	// Delivers and erases the due events of one map; false when the receiver is gone.
-	bool _call_monitor(ObjectID &r_id, const StringName &p_method, Map<BodyKey, BodyState> &r_map);
 
 protected:
 	void _shapes_changed() override;
@@ -123,7 +133,16 @@ public:
 
 	void set_space(Space2DSW *p_space) override;
 
-	void call_queries();
+	// The query flush delivers the body map's events (p_areas false) and
+	// then the area map's, one at a time, calling back between them.
+	// check_receiver: false when the map's receiver no longer exists, after
+	// clearing the map and forgetting the receiver (the area's later events
+	// then wait for another flush). take_next_event: erases the first entry
+	// past r_after in key order (any, with p_first) whose count is not 0,
+	// describes it in r_event and moves r_after to its key; false when none
+	// is left or the map has no receiver. Entries at 0 stay for a later flush.
+	bool check_receiver(bool p_areas);
+	bool take_next_event(bool p_areas, bool p_first, BodyKey &r_after, MonitorEvent &r_event);
 
 	Area2DSW();
 	~Area2DSW() override;

@@ -1061,6 +1061,15 @@ void Physics2DServerSW::free(RID p_rid) {
 		while (space->get_objects().size()) {
 			space->get_objects().front()->get()->set_space(nullptr);
 		}
+		// An area leaving with areas inside queued itself here for their
+		// exits; no flush of this space comes any more, so the queues let go
+		// of it now. Left in, they would report themselves not empty as the
+		// space is deleted and keep the area linked to a dead list.
+		for (SelfList<Area2DSW>::List *queue : { &space->get_monitor_query_list(), &space->get_moved_area_list() }) {
+			while (queue->first()) {
+				queue->remove(queue->first());
+			}
+		}
 		active_spaces.erase(space);
 		free(space->get_default_area()->get_self());
 		space_owner.free(p_rid);
@@ -1110,6 +1119,67 @@ void Physics2DServerSW::sync() {
 	doing_sync = true;
 }
 
+// Delivers one space's force-integration callbacks, then its monitor
+// events. A callback may free anything, this space included: the space is
+// looked up again before each delivery.
+void Physics2DServerSW::_flush_space_queries(const RID &p_space) {
+	while (true) {
+		Space2DSW *space = space_owner.get_or_null(p_space);
+		if (!space || !space->get_state_query_list().first()) {
+			break;
+		}
+		SelfList<Body2DSW> *first = space->get_state_query_list().first();
+		space->body_remove_from_state_query_list(first);
+		first->self()->call_queries();
+	}
+	while (true) {
+		Space2DSW *space = space_owner.get_or_null(p_space);
+		if (!space || !space->get_monitor_query_list().first()) {
+			break;
+		}
+		SelfList<Area2DSW> *first = space->get_monitor_query_list().first();
+		const RID area_rid = first->self()->get_self();
+		space->area_remove_from_monitor_query_list(first);
+		_deliver_monitor_events(area_rid);
+	}
+}
+
+// The body events of one area, then its area events, each map read after
+// the calls before it: a callback that frees an area whose entering is
+// still to be reported ends that overlap at 0, and it is not reported; one
+// that frees this area or its receiver, or takes the receiver away, ends
+// the deliveries. Taking every due event before the first call delivered
+// those to a freed area's receiver, and reported areas freed meanwhile as
+// entering and then leaving. The area is found again by its RID before each
+// call, since a callback may free it.
+void Physics2DServerSW::_deliver_monitor_events(const RID &p_area) {
+	for (int pass = 0; pass < 2; pass++) {
+		const bool areas = pass == 1;
+		Area2DSW::BodyKey after;
+		Area2DSW::MonitorEvent ev;
+		bool first = true;
+		while (true) {
+			Area2DSW *area = area_owner.get_or_null(p_area);
+			if (!area || !area->check_receiver(areas)) {
+				return;
+			}
+			if (!area->take_next_event(areas, first, after, ev)) {
+				break;
+			}
+			first = false;
+			Object *obj = ObjectDB::get_instance(ev.receiver); // check_receiver found it
+			const Variant status = ev.status;
+			const Variant rid = ev.rid;
+			const Variant instance_id = int64_t(ev.instance_id);
+			const Variant other_shape = ev.other_shape;
+			const Variant area_shape = ev.area_shape;
+			const Variant *args[5] = { &status, &rid, &instance_id, &other_shape, &area_shape };
+			Variant::CallError ce;
+			obj->call(ev.method, args, 5, ce);
+		}
+	}
+}
+
 void Physics2DServerSW::flush_queries() {
 	if (!active) {
 		return;
@@ -1126,7 +1196,7 @@ void Physics2DServerSW::flush_queries() {
 	for (uint32_t i = 0; i < flush_spaces.size(); i++) {
 		Space2DSW *space = space_owner.get_or_null(flush_spaces[i]);
 		if (space && active_spaces.has(space)) {
-			space->call_queries();
+			_flush_space_queries(flush_spaces[i]);
 		}
 	}
 	flushing_queries = false;

@@ -959,19 +959,6 @@ void Space2DSW::setup() {
 	update_inertias_and_areas();
 }
 
-void Space2DSW::call_queries() {
-	while (state_query_list.first()) {
-		Body2DSW *b = state_query_list.first()->self();
-		state_query_list.remove(state_query_list.first());
-		b->call_queries();
-	}
-	while (monitor_query_list.first()) {
-		Area2DSW *a = monitor_query_list.first()->self();
-		monitor_query_list.remove(monitor_query_list.first());
-		a->call_queries();
-	}
-}
-
 void Space2DSW::set_param(Physics2DServer::SpaceParameter p_param, real_t p_value) {
 	switch (p_param) {
 		case Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS:

@@ -122,6 +122,8 @@ public:
 	void body_remove_from_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.remove(p_body); }
 	void area_add_to_monitor_query_list(SelfList<Area2DSW> *p_area) { monitor_query_list.add(p_area); }
 	void area_remove_from_monitor_query_list(SelfList<Area2DSW> *p_area) { monitor_query_list.remove(p_area); }
+	SelfList<Body2DSW>::List &get_state_query_list() { return state_query_list; }
+	SelfList<Area2DSW>::List &get_monitor_query_list() { return monitor_query_list; }
 
 	BroadPhase2DSW *get_broadphase() { return broadphase; }
 
@@ -141,7 +143,6 @@ public:
 	void update_inertias_and_areas();
 	void setup();
 	// Delivers force-integration callbacks and area events.
-	void call_queries();
 
 	bool is_locked() const { return locked; }
 	void lock() { locked = true; }
