@@ -3,27 +3,25 @@
 
 // The step counts the CPU particle nodes and the GPU particle storage share.
 // Both count their steps in single precision, as they always did, so the
-// counts of ordinary settings stay exactly what they were; the bounds below
-// keep a time, a lifetime or a rate from a scene or a script from spinning a
-// loop whose step no longer changes the time left (from about 2^20 s at 1/30
-// s a step) or from stalling the game on millions of steps.
+// counts of ordinary settings stay exactly what they were. A pre-process
+// runs in full; the bounds below only keep a time from a scene or a script
+// from spinning a loop whose step no longer changes the time left (from
+// about 2^20 s at 1/30 s a step), and a fixed-rate frame from stalling the
+// game on millions of steps.
 
 #include <cfloat>
 
 namespace particles_steps {
 
-// A pre-process up to this long always runs in full: the longest one the
-// inspector offers.
+// The settled state, for a time whose loop would never end: the longer of
+// the longest pre-process the inspector offers and this many cycles of the
+// emission clock, after which every slot has started anew more than once.
 constexpr double FULL_PRE_PROCESS_TIME = 600.0;
-
-// After this many cycles of the emission clock every slot has started anew
-// more than once: what is drawn is the steady state, however much longer
-// the pre-process went on, so a longer one runs this far only.
 constexpr double SETTLED_CYCLES = 4.0;
 
-// No pre-process runs more steps. The longest one the inspector offers
-// needs fewer at the highest rate it offers (600 s at 1000 a second); only
-// a lifetime of hours or a speed scale near 0 reaches it.
+// No settled pre-process runs more steps. The longest time the inspector
+// offers needs fewer at the highest rate it offers (600 s at 1000 a
+// second); only a lifetime of hours or a speed scale near 0 reaches it.
 constexpr int MAX_PRE_PROCESS_STEPS = 1 << 20;
 
 // No fixed-rate frame runs more steps. A frame counts at most 0.1 s, so a
@@ -31,10 +29,10 @@ constexpr int MAX_PRE_PROCESS_STEPS = 1 << 20;
 // leaves over is dropped rather than carried.
 constexpr int MAX_FRAME_STEPS = 1000;
 
-// The steps of a pre-process of p_time (> 0) at p_step: a step, then p_step
-// off the time left, until that is below 0, so at least one. A time past
-// both the full length and the settled cycles (p_lifetime of the clock
-// at p_speed_scale) counts as the longer of the two.
+// The settled steps of a pre-process of p_time (> 0) at p_step: a step,
+// then p_step off the time left, until that is below 0, so at least one. A
+// time past both the full length and the settled cycles (p_lifetime of the
+// clock at p_speed_scale) counts as the longer of the two.
 inline int pre_process_steps(float p_time, float p_step, float p_lifetime, float p_speed_scale) {
 	double span = FULL_PRE_PROCESS_TIME;
 	if (p_lifetime > 0 && p_speed_scale > 0) {
@@ -52,13 +50,14 @@ inline int pre_process_steps(float p_time, float p_step, float p_lifetime, float
 	return steps;
 }
 
-// The steps of the GPU storage's pre-process of p_time at p_step: a step,
-// then p_step off the time left, until that is below 0, so at least one;
-// every time runs in full. Only a time whose first step does not lower it
-// (from about 2^19 s at 1/30 s a step) would loop for ever (where the first
-// step lowers the time, every later one does): such a time runs as
-// pre_process_steps settles it.
-inline int gpu_pre_process_steps(float p_time, float p_step, float p_lifetime, float p_speed_scale) {
+// The steps of a particle pre-process of p_time at p_step: a step, then
+// p_step off the time left, until that is below 0, so at least one; every
+// time runs in full, however long, since the state it ends in (the clock's
+// phase, the particles' ages) is the one asked for. Only a time whose first
+// step does not lower it (from about 2^20 s at 1/30 s a step) would loop for
+// ever (where the first step lowers the time, every later one does): such a
+// time runs as pre_process_steps settles it.
+inline int full_pre_process_steps(float p_time, float p_step, float p_lifetime, float p_speed_scale) {
 	if (p_time - p_step == p_time) {
 		return pre_process_steps(p_time, p_step, p_lifetime, p_speed_scale);
 	}

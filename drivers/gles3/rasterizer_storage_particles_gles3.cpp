@@ -356,7 +356,7 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 	const bool zero_time_scale = engine && engine->get_time_scale() <= 0;
 	if (p->clear && p->pre_process_time > 0) {
 		const float frame_time = p->fixed_fps > 0 ? 1.0f / p->fixed_fps : 1.0f / 30.0f;
-		const int steps = particles_steps::gpu_pre_process_steps(p->pre_process_time, frame_time, p->lifetime, p->speed_scale);
+		const int steps = particles_steps::full_pre_process_steps(p->pre_process_time, frame_time, p->lifetime, p->speed_scale);
 		for (int i = 0; i < steps; i++) {
 			_particles_process(p, frame_time);
 		}

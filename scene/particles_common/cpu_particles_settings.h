@@ -267,11 +267,11 @@ protected:
 		return true;
 	}
 
-	// Steps of p_step through the pre-process time, at least one; a time
-	// long past the steady state runs only until it (particles_steps).
+	// Steps of p_step through the whole pre-process time, at least one; only
+	// a time the step cannot lower is settled instead (particles_steps).
 	void _pre_process(float p_step) {
 		T_Node *node = static_cast<T_Node *>(this);
-		const int steps = particles_steps::pre_process_steps(pre_process_time, p_step, lifetime, speed_scale);
+		const int steps = particles_steps::full_pre_process_steps(pre_process_time, p_step, lifetime, speed_scale);
 		for (int i = 0; i < steps; i++) {
 			node->_particles_process(p_step);
 		}

@@ -107,4 +107,30 @@ TEST(ParticlesPreProcessSteps, NoTimeRunsMoreThanTheCeiling) {
 	EXPECT_LT(float_loop_steps(600, float(1.0 / 1000)), particles_steps::MAX_PRE_PROCESS_STEPS);
 }
 
+// What the nodes and the storage run: every time the step lowers in full,
+// past 600 s, four cycles and the settled ceiling alike; a time the step
+// cannot lower, whose loop would never end, settles.
+TEST(ParticlesPreProcessSteps, ATimeTheStepLowersRunsInFull) {
+	using particles_steps::full_pre_process_steps;
+	const struct {
+		const char *name;
+		float time;
+		float step;
+		float lifetime;
+	} in_full[] = {
+		{ "an ordinary time", 2.5f, STEP_30, 1 },
+		{ "past 600 s and four cycles", 2000.5f, STEP_30, 1 },
+		{ "past four long cycles", 4500, STEP_30, 1000 },
+		{ "more steps than the settled ceiling", 2000, float(1.0 / 1000), 1 },
+		{ "2^20 s, which the step still lowers", 1048576, STEP_30, 1 },
+	};
+	for (const auto &c : in_full) {
+		EXPECT_EQ(full_pre_process_steps(c.time, c.step, c.lifetime, 1), float_loop_steps(c.time, c.step)) << c.name;
+	}
+	EXPECT_GT(float_loop_steps(2000, float(1.0 / 1000)), particles_steps::MAX_PRE_PROCESS_STEPS);
+	for (float time : { 20000000.0f, float(INFINITY) }) {
+		EXPECT_EQ(full_pre_process_steps(time, STEP_30, 1, 1), pre_process_steps(time, STEP_30, 1, 1)) << time;
+	}
+}
+
 } // namespace QV_TEST_UNIT
