@@ -1202,6 +1202,7 @@ enum {
 	VS_BLOCK_OUTPUT_ARGS,
 	VS_BLOCK_FLOW_STACK,
 	VS_BLOCK_PASS_STACK,
+	VS_BLOCK_DEPENDENCY_WALK,
 	VS_BLOCK_REGIONS
 };
 
@@ -1220,6 +1221,9 @@ bool VisualScriptInstance::_block_layout(const Function &p_function, int *r_offs
 		int64_t(sizeof(Variant *)) * max_output_args,
 		int64_t(sizeof(int)) * p_function.flow_stack_size,
 		int64_t(sizeof(int)) * p_function.pass_stack_size,
+		// Each node on the walk is a distinct dependency (it is marked in
+		// the pass stack before it is entered), so it is never deeper.
+		int64_t(sizeof(DependencyFrame)) * p_function.pass_stack_size,
 	};
 	int64_t offsets[VS_BLOCK_REGIONS];
 	int64_t offset = 0;
@@ -1339,39 +1343,63 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	return ret;
 }
 
-void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, int p_pass, int *pass_stack, const Variant **input_args, Variant **output_args, Variant *variant_stack, Variant::CallError &r_error, String &error_str, VisualScriptNodeInstance **r_error_node) {
-	ERR_FAIL_COND(p_node->pass_idx == -1);
-
+// Whether p_node is to run in pass p_pass, marking it as run; false for
+// one that already ran in it.
+static bool _vs_dependency_enter(VisualScriptNodeInstance *p_node, int p_pass, int *pass_stack) {
+	ERR_FAIL_COND_V(p_node->pass_idx == -1, false);
 	if (pass_stack[p_node->pass_idx] == p_pass) {
-		return;
+		return false;
 	}
 	pass_stack[p_node->pass_idx] = p_pass;
+	return true;
+}
 
-	for (int i = 0; i < p_node->dependencies.size(); i++) {
-		_dependency_step(p_node->dependencies[i], p_pass, pass_stack, input_args, output_args, variant_stack, r_error, error_str, r_error_node);
+// Runs p_node after its own dependencies, depth first, in the order of each
+// node's list. The walk keeps its path in p_walk (a region of the call
+// block) rather than on the native stack: a chain of data nodes is as long
+// as a file makes it, and one native frame per node ran out of stack (a
+// crash) at some tens of thousands.
+void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, int p_pass, int *pass_stack, DependencyFrame *p_walk, const Variant **input_args, Variant **output_args, Variant *variant_stack, Variant::CallError &r_error, String &error_str, VisualScriptNodeInstance **r_error_node) {
+	if (!_vs_dependency_enter(p_node, p_pass, pass_stack)) {
+		return;
+	}
+	int depth = 0;
+	p_walk[depth++] = { p_node, 0 };
+
+	while (depth) {
+		DependencyFrame &top = p_walk[depth - 1];
+		VisualScriptNodeInstance *node = top.node;
+		if (top.next < node->dependencies.size()) {
+			VisualScriptNodeInstance *dependency = node->dependencies[top.next++];
+			if (_vs_dependency_enter(dependency, p_pass, pass_stack)) {
+				p_walk[depth++] = { dependency, 0 };
+			}
+			continue;
+		}
+		depth--;
+
+		for (int i = 0; i < node->input_port_count; i++) {
+			int index = node->input_ports[i] & VisualScriptNodeInstance::INPUT_MASK;
+			if (node->input_ports[i] & VisualScriptNodeInstance::INPUT_DEFAULT_VALUE_BIT) {
+				input_args[i] = &default_values[index];
+			} else {
+				input_args[i] = &variant_stack[index];
+			}
+		}
+		for (int i = 0; i < node->output_port_count; i++) {
+			output_args[i] = &variant_stack[node->output_ports[i]];
+		}
+
+		Variant *working_mem = node->working_mem_idx >= 0 ? &variant_stack[node->working_mem_idx] : nullptr;
+		node->step(input_args, output_args, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, working_mem, r_error, error_str);
 		if (r_error.error != Variant::CallError::CALL_OK) {
+			// The nodes below it on the walk do not run.
+			*r_error_node = node;
 			return;
 		}
-	}
-
-	for (int i = 0; i < p_node->input_port_count; i++) {
-		int index = p_node->input_ports[i] & VisualScriptNodeInstance::INPUT_MASK;
-		if (p_node->input_ports[i] & VisualScriptNodeInstance::INPUT_DEFAULT_VALUE_BIT) {
-			input_args[i] = &default_values[index];
-		} else {
-			input_args[i] = &variant_stack[index];
+		if (unlikely(vs_overflow_unwinding)) {
+			vs_overflow_unwinding = false; // the step got over a refused call below it
 		}
-	}
-	for (int i = 0; i < p_node->output_port_count; i++) {
-		output_args[i] = &variant_stack[p_node->output_ports[i]];
-	}
-
-	Variant *working_mem = p_node->working_mem_idx >= 0 ? &variant_stack[p_node->working_mem_idx] : nullptr;
-	p_node->step(input_args, output_args, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, working_mem, r_error, error_str);
-	if (r_error.error != Variant::CallError::CALL_OK) {
-		*r_error_node = p_node;
-	} else if (unlikely(vs_overflow_unwinding)) {
-		vs_overflow_unwinding = false; // the step got over a refused call below it
 	}
 }
 
@@ -1393,6 +1421,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	int flow_max = f->flow_stack_size;
 	int *flow_stack = flow_max ? (int *)(block + offsets[VS_BLOCK_FLOW_STACK]) : nullptr;
 	int *pass_stack = (int *)(block + offsets[VS_BLOCK_PASS_STACK]);
+	DependencyFrame *dependency_walk = (DependencyFrame *)(block + offsets[VS_BLOCK_DEPENDENCY_WALK]);
 
 	String error_str;
 	VisualScriptNodeInstance *node = p_node;
@@ -1414,7 +1443,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		} else {
 			for (int i = 0; i < node->dependencies.size(); i++) {
 				VisualScriptNodeInstance *error_node = nullptr;
-				_dependency_step(node->dependencies[i], p_pass, pass_stack, input_args, output_args, variant_stack, r_error, error_str, &error_node);
+				_dependency_step(node->dependencies[i], p_pass, pass_stack, dependency_walk, input_args, output_args, variant_stack, r_error, error_str, &error_node);
 				if (r_error.error != Variant::CallError::CALL_OK) {
 					if (error_node) {
 						node = error_node;
