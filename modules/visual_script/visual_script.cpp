@@ -1503,6 +1503,16 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 				error = true;
 				break;
 			}
+			// The copy is taken first: a big block the allocator refused
+			// (memory running out) fails the call with the stack still its
+			// own, rather than being written through a null pointer.
+			uint8_t *parked = (uint8_t *)Memory::alloc_static(p_stack_size);
+			if (!parked) {
+				r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+				error_str = RTR("Out of memory for the parked copy of the call block: ") + itos(p_stack_size) + " bytes.";
+				error = true;
+				break;
+			}
 			// The state takes the block over: its Variants move in and are
 			// not destroyed here.
 			state->_release_stack();
@@ -1515,7 +1525,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 			state->node = node;
 			state->flow_stack_pos = flow_stack_pos;
 			state->stack_size = p_stack_size;
-			state->stack = (uint8_t *)Memory::alloc_static(p_stack_size);
+			state->stack = parked;
 			memcpy(state->stack, p_stack, p_stack_size);
 			// The parked copy must not hold the state itself (a cycle that
 			// would keep a never-resumed state alive); the slot gets the
