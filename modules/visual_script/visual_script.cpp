@@ -989,6 +989,12 @@ static const int MAX_NODE_PORTS = 1 << 24;
 // that its whole block (see _block_layout) fits as well.
 static const int MAX_FLOW_STACK_SIZE = INT32_MAX / int(sizeof(int));
 
+// Most value slots (arguments, working memory, outputs) one function may
+// have: an input finds its slot by a 24-bit index, the bit above marking it
+// as a default value, so a slot past 2^24 would be read as some default
+// (or past the end of the default table).
+static const int MAX_FUNCTION_SLOTS = VisualScriptNodeInstance::INPUT_SHIFT;
+
 namespace {
 // Connection keys unpacked into plain fields, so that the guards below that
 // skip a connection to a missing node or port read as the stored reports say.
@@ -1069,6 +1075,9 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 
 		Map<StringName, int> local_var_indices;
 		function.node_count = 0;
+		// Set once the slots pass MAX_FUNCTION_SLOTS; the count then stops
+		// growing, so many nodes with large working memory cannot wrap it.
+		bool too_many_slots = function.max_stack > MAX_FUNCTION_SLOTS;
 
 		for (const Map<int, VisualScript::Function::NodeData>::Element *F = vsfn.nodes.front(); F; F = F->next()) {
 			Ref<VisualScriptNode> node = F->value().node;
@@ -1123,7 +1132,11 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 				instance->working_mem_idx = local_var_indices[var_name];
 			} else if (instance->get_working_memory_size()) {
 				instance->working_mem_idx = function.max_stack;
-				function.max_stack += instance->get_working_memory_size();
+				if (int64_t(function.max_stack) + instance->get_working_memory_size() > MAX_FUNCTION_SLOTS) {
+					too_many_slots = true;
+				} else {
+					function.max_stack += instance->get_working_memory_size();
+				}
 			} else {
 				instance->working_mem_idx = -1;
 			}
@@ -1158,6 +1171,13 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			}
 
 			to->input_ports[dc.to_port] = from->output_ports[dc.from_port];
+		}
+
+		// Such a function is not set up (a call to it finds no method);
+		// its node instances go with the script instance.
+		if (too_many_slots || function.max_stack > MAX_FUNCTION_SLOTS) {
+			ERR_PRINT("Function \"" + String(E->key()) + "\" of " + (script->get_path().empty() ? String("a visual script") : script->get_path()) + " needs more than " + itos(MAX_FUNCTION_SLOTS) + " value slots (its arguments, working memory and outputs), more than a function can hold.");
+			continue;
 		}
 
 		for (const Set<VisualScript::SequenceConnection>::Element *F = vsfn.sequence_connections.front(); F; F = F->next()) {
