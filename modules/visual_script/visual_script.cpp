@@ -1190,12 +1190,22 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			from->sequence_outputs[sc.from_output] = to;
 		}
 
-		for (const Map<int, VisualScript::Function::NodeData>::Element *F = vsfn.nodes.front(); F; F = F->next()) {
+		// The default table is the script's, and an input finds its entry
+		// by a 24-bit index as well: a function whose defaults would pass
+		// that is not set up, and its entries go, so the functions after it
+		// still fit.
+		const int defaults_before = default_values.size();
+		bool too_many_defaults = false;
+		for (const Map<int, VisualScript::Function::NodeData>::Element *F = vsfn.nodes.front(); F && !too_many_defaults; F = F->next()) {
 			ERR_CONTINUE(!instances.has(F->key()));
 			Ref<VisualScriptNode> node = F->value().node;
 			VisualScriptNodeInstance *instance = instances[F->key()];
 			for (int i = 0; i < instance->input_port_count; i++) {
 				if (instance->input_ports[i] == -1) {
+					if (default_values.size() > VisualScriptNodeInstance::INPUT_MASK) {
+						too_many_defaults = true;
+						break;
+					}
 					instance->input_ports[i] = default_values.size() | VisualScriptNodeInstance::INPUT_DEFAULT_VALUE_BIT;
 					default_values.push_back(node->get_default_input_value(i));
 				}
@@ -1205,6 +1215,11 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 					instance->output_ports[i] = function.trash_pos;
 				}
 			}
+		}
+		if (too_many_defaults) {
+			default_values.resize(defaults_before);
+			ERR_PRINT("Function \"" + String(E->key()) + "\" of " + (script->get_path().empty() ? String("a visual script") : script->get_path()) + " has more unconnected inputs than the default values of its script can number (" + itos(VisualScriptNodeInstance::INPUT_SHIFT) + ").");
+			continue;
 		}
 
 		functions[E->key()] = function;
