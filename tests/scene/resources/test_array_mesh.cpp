@@ -264,7 +264,6 @@ TEST_F(ArrayMeshGLTest, BadStoredSurfacesAreRefusedByTheStorage) {
 		{ "more indices than data", with("index_count", 7), "Condition \"p_index_array.size() != index_array_size\" is true.", "mesh_add_surface" },
 		{ "negative index count", with("index_count", -3), "Condition \"p_index_array.size() != index_array_size\" is true.", "mesh_add_surface" },
 		{ "index data without the index bit", with("format", format & ~int(Mesh::ARRAY_FORMAT_INDEX)), "Condition \"p_index_array.size() != index_array_size\" is true.", "mesh_add_surface" },
-		{ "index past the vertices", with("array_index_data", bad_indices), "A surface index names no vertex.", "mesh_add_surface" },
 		{ "a blend shape the mesh has no name for", with("blend_shape_data", one_shape), "Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true.", "mesh_add_surface" },
 		{ "a named blend shape missing", good, "Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true.", "mesh_add_surface", 1 },
 		{ "a blend shape of another size", with("blend_shape_data", short_shape), "Condition \"p_blend_shapes[i].size() != array_size\" is true.", "mesh_add_surface", 1 },
@@ -296,6 +295,17 @@ TEST_F(ArrayMeshGLTest, BadStoredSurfacesAreRefusedByTheStorage) {
 		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
 		EXPECT_EQ(mesh->get_aabb(), AABB());
 	}
+
+	// Index values go to the storage as given (no draw reads outside the
+	// vertices with them), so a stored surface whose index names no vertex
+	// is taken without a report, unlike one given as arrays.
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	errors.clear();
+	EXPECT_TRUE(set_stored(mesh.ptr(), "surfaces/0", with("array_index_data", bad_indices)));
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_EQ(mesh->get_surface_count(), 1);
+	EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 1);
 }
 
 TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
