@@ -169,37 +169,45 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		if (m != prev.material || rebind) {
 			shader_rebind = _setup_material(m, skeleton, p_alpha_pass);
 		}
-		const bool cull_disabled = m->shader->spatial.cull_mode == GLES2_DRAW_CULL_DISABLED;
-		gl_set_culling(cull_disabled, e->front_facing != p_reverse_cull, state.cull_disabled, state.cull_front);
+		// A program GL refused to build was reported once, when it was
+		// built; there is none to draw the element with. Its uniforms would
+		// each report the missing program again, element after element,
+		// and a draw with no program in use gives undefined pixels (the
+		// fixed pipeline's, on a compatibility context). So the element is
+		// skipped; its geometry stays set up for the next to compare with.
+		if (sh.is_ready()) {
+			const bool cull_disabled = m->shader->spatial.cull_mode == GLES2_DRAW_CULL_DISABLED;
+			gl_set_culling(cull_disabled, e->front_facing != p_reverse_cull, state.cull_disabled, state.cull_front);
 
-		if (i == 0 || shader_rebind) {
-			_setup_pass_uniforms(p_view_transform, pass.view_inverse, p_projection, pass.projection_inverse, p_env, pass.use_radiance_map, pass.using_fog, pass.fog_max_distance, p_shadow, p_shadow_bias, p_shadow_normal_bias);
-			prev.rebind_light = true;
-			prev.rebind_refprobes = true;
-			prev.rebind_lightmap = true;
-		}
-		if (lit.light && prev.rebind_light) {
-			_setup_light(lit.light, pass.shadow_atlas, p_view_transform, accum_pass);
-			prev.rebind_light = false;
-		}
-		if (prev.rebind_refprobes && (lit.refprobe_1 || lit.refprobe_2)) {
-			_setup_refprobes(lit.refprobe_1, lit.refprobe_2, p_view_transform, p_env);
-			prev.rebind_refprobes = false;
-		}
-		if (lit.lightmap && prev.rebind_lightmap) {
-			sh.set_uniform(Gles2Scene::LIGHTMAP_ENERGY, lit.lightmap_energy);
-			prev.rebind_lightmap = false;
-		}
-		sh.set_uniform(Gles2Scene::WORLD_TRANSFORM, inst->transform);
-		if (lit.lightmap_capture) {
-			const GLint loc = sh.get_uniform(Gles2Scene::LIGHTMAP_CAPTURES);
-			if (loc >= 0 && inst->lightmap_capture_data.size() >= 12) {
-				gl.Uniform4fv(loc, 12, &inst->lightmap_capture_data[0].r);
+			if (i == 0 || shader_rebind) {
+				_setup_pass_uniforms(p_view_transform, pass.view_inverse, p_projection, pass.projection_inverse, p_env, pass.use_radiance_map, pass.using_fog, pass.fog_max_distance, p_shadow, p_shadow_bias, p_shadow_normal_bias);
+				prev.rebind_light = true;
+				prev.rebind_refprobes = true;
+				prev.rebind_lightmap = true;
 			}
-			sh.set_uniform(Gles2Scene::LIGHTMAP_CAPTURE_SKY, false);
-		}
+			if (lit.light && prev.rebind_light) {
+				_setup_light(lit.light, pass.shadow_atlas, p_view_transform, accum_pass);
+				prev.rebind_light = false;
+			}
+			if (prev.rebind_refprobes && (lit.refprobe_1 || lit.refprobe_2)) {
+				_setup_refprobes(lit.refprobe_1, lit.refprobe_2, p_view_transform, p_env);
+				prev.rebind_refprobes = false;
+			}
+			if (lit.lightmap && prev.rebind_lightmap) {
+				sh.set_uniform(Gles2Scene::LIGHTMAP_ENERGY, lit.lightmap_energy);
+				prev.rebind_lightmap = false;
+			}
+			sh.set_uniform(Gles2Scene::WORLD_TRANSFORM, inst->transform);
+			if (lit.lightmap_capture) {
+				const GLint loc = sh.get_uniform(Gles2Scene::LIGHTMAP_CAPTURES);
+				if (loc >= 0 && inst->lightmap_capture_data.size() >= 12) {
+					gl.Uniform4fv(loc, 12, &inst->lightmap_capture_data[0].r);
+				}
+				sh.set_uniform(Gles2Scene::LIGHTMAP_CAPTURE_SKY, false);
+			}
 
-		_render_geometry(e);
+			_render_geometry(e);
+		}
 
 		lit.rebind = false;
 		prev.lit = lit;
@@ -501,6 +509,9 @@ bool RasterizerSceneGLES2::_setup_material(RasterizerStorageGLES2::Material *p_m
 		gl.BindTexture(GL_TEXTURE_2D, rt->depth);
 	}
 	const bool shader_rebind = sh.bind();
+	if (!sh.is_ready()) {
+		return false; // built and refused: the element is not drawn
+	}
 
 	gl_set_capability(GL_DEPTH_TEST, !(s.depth_test_disabled || s.uses_depth_texture));
 	bool depth_write = false;

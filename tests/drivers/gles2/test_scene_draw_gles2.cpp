@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -1192,6 +1193,50 @@ TEST_F(GLES2SceneDrawTest, ACaptureHoldsOneViewOfTheFrame) {
 	EXPECT_EQ(frame[0], 5);
 	EXPECT_EQ(frame[5], 5);
 	EXPECT_EQ(draw_info_3d(storage, true), captured);
+}
+
+TEST_F(GLES2SceneDrawTest, AMaterialGLRefusesIsReportedOnceAndNotDrawnEveryFrame) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID broken_shader = make_shader("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }\n");
+	const RID broken = make_material(broken_shader);
+	storage->update_dirty_resources();
+	// Code the shading language took but GL does not: every program built
+	// with it fails to compile.
+	scene->state.scene_shader.set_custom_shader_code(shader_of(broken_shader)->custom_code_id, "this is not GLSL;\n", "", "", "", "", Vector<StringName>(), Vector<StringName>(), Vector<CharString>());
+	const RID good = make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }\n");
+	// Two broken cubes in the middle column, a good one on the right. With
+	// no program in use a compatibility context would still draw the
+	// cubes' raw positions, a white square in the middle.
+	const RID cube = make_cube(0.5f);
+	make_instance(cube, broken, Vector3(0, 0.5f, 0));
+	make_instance(cube, broken, Vector3(0, -0.5f, 0));
+	make_instance(cube, good, Vector3(0.8f, 0, 0));
+	const char *failed = "SceneShaderGLES2: Vertex shader compilation failed:";
+	errors->clear();
+	for (int frame = 0; frame < 3; frame++) {
+		SCOPED_TRACE("frame " + std::to_string(frame));
+		storage->info.current_counts.vertices = 0;
+		const std::vector<Pixel2> px = draw();
+		for (const int y : { 12, 24, 36 }) {
+			EXPECT_TRUE(pixel2_near(at(px, 32, y), { 0, 0, 0, 255 })) << "broken cube column, row " << y;
+		}
+		EXPECT_TRUE(pixel2_near(at(px, 56, 24), { 255, 0, 0, 255 }));
+		// Only the good cube's 36 vertices were drawn.
+		EXPECT_EQ(storage->info.current_counts.vertices, 36u);
+		size_t builds = 0;
+		for (const CapturedError &e : errors->errors) {
+			builds += e.error.find(failed) != std::string::npos ? 1 : 0;
+		}
+		// Both broken cubes ask for one program: its failure is reported
+		// once, when it is built in the first frame, and never again. No
+		// report per uniform of the program that is not there.
+		EXPECT_EQ(builds, frame == 0 ? 1u : 0u);
+		EXPECT_FALSE(errors->has_from("_get_uniform", "Condition \"!version\" is true. Returned: -1"));
+		if (frame > 0) {
+			EXPECT_EQ(errors->count(), 0u) << errors->last();
+		}
+		errors->clear();
+	}
 }
 
 } // namespace QV_TEST_UNIT
