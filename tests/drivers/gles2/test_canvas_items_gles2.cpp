@@ -22,6 +22,7 @@ namespace QV_TEST_UNIT {
 typedef RasterizerCanvas::Item Item;
 typedef RasterizerCanvas::Light Light;
 typedef RedoruRezize RR;
+typedef RasterizerStorageGLES2::Shader S2Shader;
 
 namespace {
 
@@ -1332,6 +1333,70 @@ TEST_F(GLES2CanvasItemTest, TwoDimensionalLayersOverAThreeDimensionalViewReachTh
 	EXPECT_EQ(storage->render_target_get_texture(target), storage->render_target_owner.get_or_null(target)->external.texture);
 	storage->free(target);
 	gl.DeleteTextures(1, &external);
+}
+
+// A material whose program GL refuses to build, on each kind of command,
+// batched and one by one, unlit and under a light: the failure is
+// reported when each program is built and never again, nothing of the
+// item is drawn (nothing drawn with no program in use), and no uniform
+// reports the missing program.
+TEST_F(GLES2CanvasItemTest, AMaterialGLRefusesIsReportedOnceAndDrawsNothing) {
+	namespace D = canvas_draw_count_scenes;
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID texture = solid_texture(255, 255, 255);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	storage->update_dirty_resources();
+	// Code the shading language took but GL does not.
+	S2Shader *s = storage->shader_owner.get_or_null(shader);
+	s->program->set_custom_shader_code(s->custom_code_id, "this is not GLSL;\n", "", "", "", "", Vector<StringName>(), Vector<StringName>(), Vector<CharString>());
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(16, 8), Size2(32, 16));
+	prepare(light);
+	const bool saved = canvas->bdata.settings.use_batching;
+	size_t builds = 0;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (const bool lit : { false, true }) {
+			for (int i = 0; i < int(sizeof(D::kCases) / sizeof(D::kCases[0])); i++) {
+				const std::string what = std::string(D::kCases[i].name) + (batching ? ", batched" : ", one by one") + (lit ? ", lit" : "");
+				for (int frame = 0; frame < 2; frame++) {
+					SCOPED_TRACE(what + ", frame " + std::to_string(frame));
+					const RID target = begin_target(32, 16, Color(0, 0, 0, 1));
+					Item *item = new_item();
+					D::fill(item, i, texture);
+					item->material = material;
+					errors->clear();
+					const uint32_t draws = storage->info.current_counts.draw_calls_2d;
+					draw({ item }, lit ? std::vector<Light *>{ light } : std::vector<Light *>{});
+					int drawn = 0;
+					for (const Pixel2 &p : read_target(target, 32, 16)) {
+						drawn += pixel2_near(p, { 0, 0, 0, 255 }) ? 0 : 1;
+					}
+					EXPECT_EQ(drawn, 0);
+					EXPECT_EQ(storage->info.current_counts.draw_calls_2d, draws);
+					for (const CapturedError &e : errors->errors) {
+						// Only the builds report, the first time each program is asked for.
+						EXPECT_EQ(frame, 0) << e.function << ": " << e.error;
+						EXPECT_TRUE(e.function == "_gl_debug_print" || e.function == "_display_error_with_code" || e.function == "get_current_version" || e.function == "bind") << e.function << ": " << e.error;
+						builds += e.error.find("CanvasShaderGLES2: Vertex shader compilation failed:") != std::string::npos ? 1 : 0;
+					}
+					storage->free(target);
+				}
+			}
+		}
+	}
+	canvas->bdata.settings.use_batching = saved;
+	EXPECT_GT(builds, 0u);
+	errors->clear();
+	storage->free(light->texture);
+	storage->free(material);
+	storage->free(shader);
+	storage->free(texture);
+	if (types) {
+		memdelete(types);
+	}
 }
 
 } // namespace QV_TEST_UNIT
