@@ -176,14 +176,21 @@ void Area2DSW::remove_area_from_query(Area2DSW *p_area, uint32_t p_area_shape, u
 }
 
 // The static flag of the broadphase entries follows; the broadphase
-// rebuilds their pairs under it, so what the area monitors is reported
-// leaving and, where the new flag still pairs it, entering again.
+// rebuilds their pairs under it. What the new flag still pairs the area
+// with is counted out now and in again when the new pairs are set up; what
+// it no longer pairs with is reported leaving.
 void Area2DSW::set_monitorable(bool p_monitorable) {
 	if (monitorable == p_monitorable) {
 		return;
 	}
 	monitorable = p_monitorable;
 	_set_static(!monitorable);
+	// The new pairs are only set up for a moved area: without this, one
+	// made monitorable while resting inside a monitoring area would not be
+	// seen entering until one of them moved.
+	if (!moved_list.in_list() && get_space()) {
+		get_space()->area_add_to_moved_list(&moved_list);
+	}
 }
 
 bool Area2DSW::check_receiver(bool p_areas) {

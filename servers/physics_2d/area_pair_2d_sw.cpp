@@ -109,11 +109,14 @@ Area2Pair2DSW::~Area2Pair2DSW() {
 	if (colliding) {
 		// Every receiver hears the overlap end, also of an area it was never
 		// told of (one not monitorable): the area node drops an exit of an
-		// area it does not track.
-		if (area_b->has_area_monitor_callback()) {
+		// area it does not track. An area that is monitorable but was never
+		// told of is one just made monitorable, whose pairs are being built
+		// again: its exit would cancel the entry the new pair counts in, and
+		// the area would never be seen entering.
+		if (area_b->has_area_monitor_callback() && (reported_b || !area_a->is_monitorable())) {
 			area_b->remove_area_from_query(area_a, shape_a, shape_b);
 		}
-		if (area_a->has_area_monitor_callback()) {
+		if (area_a->has_area_monitor_callback() && (reported_a || !area_b->is_monitorable())) {
 			area_a->remove_area_from_query(area_b, shape_b, shape_a);
 		}
 	}
