@@ -5,8 +5,10 @@
 // each setup tests the overlap and, when it changed, counts the entry or
 // exit in the area's monitored map and adds or removes the area's effect on
 // the body. A pair that reported an entry reports the exit when it is
-// destroyed while still overlapping; one that never reported an entry
-// reports no exit.
+// destroyed while still overlapping. Of two areas, a pair destroyed while
+// they overlap also tells a receiver that a non-monitorable area left,
+// although it never reported that one entering (the area node drops such
+// an exit); a monitorable area it never reported entering gets no exit.
 
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_2d_sw.h"
