@@ -7,6 +7,7 @@
 #include "core/object/script_language.h"
 #include "core/os/os.h"
 #include "servers/physics/broad_phase_octree.h"
+#include "servers/physics_monitor_delivery.h"
 
 #include <cmath>
 
@@ -376,48 +377,7 @@ void PhysicsServerSW::_flush_space_queries(const RID &p_space) {
 		VariantCallError ce;
 		obj->call(method, args, udata.get_type() == Variant::NIL ? 1 : 2, ce);
 	}
-	while (true) {
-		SpaceSW *space = space_owner.get_or_null(p_space);
-		if (!space || !space->get_monitor_query_list().first()) {
-			break;
-		}
-		SelfList<AreaSW> *first = space->get_monitor_query_list().first();
-		const RID area_rid = first->self()->get_self();
-		space->area_remove_from_monitor_query_list(first);
-		_deliver_monitor_events(area_rid);
-	}
-}
-
-// The body events of one area, then its area events, each map read after
-// the calls before it: a body callback that ends an area's overlap leaves
-// that entry at 0, and it is not reported. The area is found again by its
-// RID before each call, since a callback may free it.
-void PhysicsServerSW::_deliver_monitor_events(const RID &p_area) {
-	for (int pass = 0; pass < 2; pass++) {
-		const bool areas = pass == 1;
-		AreaSW::BodyKey after;
-		AreaSW::MonitorEvent ev;
-		bool first = true;
-		while (true) {
-			AreaSW *area = area_owner.get_or_null(p_area);
-			if (!area || !area->check_receiver(areas)) {
-				return;
-			}
-			if (!area->take_next_event(areas, first, after, ev)) {
-				break;
-			}
-			first = false;
-			Object *obj = ObjectDB::get_instance(ev.receiver); // check_receiver found it
-			const Variant status = ev.status;
-			const Variant rid = ev.rid;
-			const Variant instance_id = int64_t(ev.instance_id);
-			const Variant other_shape = ev.other_shape;
-			const Variant area_shape = ev.area_shape;
-			const Variant *args[5] = { &status, &rid, &instance_id, &other_shape, &area_shape };
-			VariantCallError ce;
-			obj->call(ev.method, args, 5, ce);
-		}
-	}
+	physics_deliver_space_monitor_events<SpaceSW, AreaSW>(space_owner, area_owner, p_space);
 }
 
 void PhysicsServerSW::flush_queries() {

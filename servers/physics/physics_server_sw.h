@@ -64,7 +64,6 @@ class PhysicsServerSW : public PhysicsServer {
 
 	void _update_shapes();
 	void _flush_space_queries(const RID &p_space);
-	void _deliver_monitor_events(const RID &p_area);
 	void _send_profiling_frame(uint64_t p_flush_begin);
 	void _free_body(BodySW *p_body);
 	void _free_area(AreaSW *p_area);

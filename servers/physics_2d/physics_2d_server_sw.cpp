@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "core/variant/array.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
+#include "servers/physics_monitor_delivery.h"
 
 Physics2DServerSW *Physics2DServerSW::singletonsw = nullptr;
 
@@ -1132,52 +1133,7 @@ void Physics2DServerSW::_flush_space_queries(const RID &p_space) {
 		space->body_remove_from_state_query_list(first);
 		first->self()->call_queries();
 	}
-	while (true) {
-		Space2DSW *space = space_owner.get_or_null(p_space);
-		if (!space || !space->get_monitor_query_list().first()) {
-			break;
-		}
-		SelfList<Area2DSW> *first = space->get_monitor_query_list().first();
-		const RID area_rid = first->self()->get_self();
-		space->area_remove_from_monitor_query_list(first);
-		_deliver_monitor_events(area_rid);
-	}
-}
-
-// The body events of one area, then its area events, each map read after
-// the calls before it: a callback that frees an area whose entering is
-// still to be reported ends that overlap at 0, and it is not reported; one
-// that frees this area or its receiver, or takes the receiver away, ends
-// the deliveries. Taking every due event before the first call delivered
-// those to a freed area's receiver, and reported areas freed meanwhile as
-// entering and then leaving. The area is found again by its RID before each
-// call, since a callback may free it.
-void Physics2DServerSW::_deliver_monitor_events(const RID &p_area) {
-	for (int pass = 0; pass < 2; pass++) {
-		const bool areas = pass == 1;
-		Area2DSW::BodyKey after;
-		Area2DSW::MonitorEvent ev;
-		bool first = true;
-		while (true) {
-			Area2DSW *area = area_owner.get_or_null(p_area);
-			if (!area || !area->check_receiver(areas)) {
-				return;
-			}
-			if (!area->take_next_event(areas, first, after, ev)) {
-				break;
-			}
-			first = false;
-			Object *obj = ObjectDB::get_instance(ev.receiver); // check_receiver found it
-			const Variant status = ev.status;
-			const Variant rid = ev.rid;
-			const Variant instance_id = int64_t(ev.instance_id);
-			const Variant other_shape = ev.other_shape;
-			const Variant area_shape = ev.area_shape;
-			const Variant *args[5] = { &status, &rid, &instance_id, &other_shape, &area_shape };
-			Variant::CallError ce;
-			obj->call(ev.method, args, 5, ce);
-		}
-	}
+	physics_deliver_space_monitor_events<Space2DSW, Area2DSW>(space_owner, area_owner, p_space);
 }
 
 void Physics2DServerSW::flush_queries() {

@@ -39,7 +39,6 @@ class Physics2DServerSW : public Physics2DServer {
 	bool flushing_queries = false;
 	LocalVector<RID> flush_spaces; // flush_queries' copy of the active spaces, kept for its storage
 	void _flush_space_queries(const RID &p_space);
-	void _deliver_monitor_events(const RID &p_area);
 	void _send_profiling_frame(uint64_t p_flush_begin);
 
 	Step2DSW *stepper = nullptr;

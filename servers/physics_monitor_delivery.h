@@ -1,0 +1,67 @@
+#ifndef QV_PHYSICS_MONITOR_DELIVERY_H
+#define QV_PHYSICS_MONITOR_DELIVERY_H
+
+// The monitor callbacks of the built-in 2D and 3D servers' query flush,
+// shared: the areas of both keep their events in maps of the same shape
+// (check_receiver, take_next_event, BodyKey, MonitorEvent).
+
+#include "core/object/object.h"
+#include "core/templates/rid.h"
+#include "core/templates/self_list.h"
+#include "core/variant/variant.h"
+
+// The body events of one area, then its area events, each map read after
+// the calls before it: a callback that frees an area whose entering is
+// still to be reported ends that overlap at 0, and it is not reported; one
+// that frees this area or its receiver, or takes the receiver away, ends
+// the deliveries. Taking every due event before the first call delivered
+// those to a freed area's receiver, and reported areas freed meanwhile as
+// entering and then leaving. The area is found again by its RID before each
+// call, since a callback may free it.
+template <class Area, class AreaOwner>
+void physics_deliver_monitor_events(AreaOwner &p_area_owner, const RID &p_area) {
+	for (int pass = 0; pass < 2; pass++) {
+		const bool areas = pass == 1;
+		typename Area::BodyKey after;
+		typename Area::MonitorEvent ev;
+		bool first = true;
+		while (true) {
+			Area *area = p_area_owner.get_or_null(p_area);
+			if (!area || !area->check_receiver(areas)) {
+				return;
+			}
+			if (!area->take_next_event(areas, first, after, ev)) {
+				break;
+			}
+			first = false;
+			Object *obj = ObjectDB::get_instance(ev.receiver); // check_receiver found it
+			const Variant status = ev.status;
+			const Variant rid = ev.rid;
+			const Variant instance_id = int64_t(ev.instance_id);
+			const Variant other_shape = ev.other_shape;
+			const Variant area_shape = ev.area_shape;
+			const Variant *args[5] = { &status, &rid, &instance_id, &other_shape, &area_shape };
+			Variant::CallError ce;
+			obj->call(ev.method, args, 5, ce);
+		}
+	}
+}
+
+// Every area queued on the space for monitor events, each taken off the
+// queue before its calls; the space is found again by its RID each time,
+// since a callback may free it.
+template <class Space, class Area, class SpaceOwner, class AreaOwner>
+void physics_deliver_space_monitor_events(SpaceOwner &p_space_owner, AreaOwner &p_area_owner, const RID &p_space) {
+	while (true) {
+		Space *space = p_space_owner.get_or_null(p_space);
+		if (!space || !space->get_monitor_query_list().first()) {
+			break;
+		}
+		SelfList<Area> *first = space->get_monitor_query_list().first();
+		const RID area_rid = first->self()->get_self();
+		space->area_remove_from_monitor_query_list(first);
+		physics_deliver_monitor_events<Area>(p_area_owner, area_rid);
+	}
+}
+
+#endif
