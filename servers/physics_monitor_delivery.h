@@ -8,7 +8,33 @@
 #include "core/object/object.h"
 #include "core/templates/rid.h"
 #include "core/templates/self_list.h"
+#include "core/string/string_name.h"
 #include "core/variant/variant.h"
+
+// Takes from p_map the first entry after r_after (any entry when p_first)
+// whose count is not 0, into r_event with the receiver and method given
+// (and the server's status values for an entry and an exit), and erases it; false when none is left. From the front each time: a
+// callback may have erased or inserted entries anywhere, so no element is
+// held across one.
+template <class MonitorMap, class Key, class Event>
+bool physics_take_next_monitor_event(MonitorMap &p_map, ObjectID p_receiver, const StringName &p_method, int p_added, int p_removed, bool p_first, Key &r_after, Event &r_event) {
+	for (typename MonitorMap::Element *E = p_map.front(); E; E = E->next()) {
+		if (E->value().state == 0 || (!p_first && !(r_after < E->key()))) {
+			continue;
+		}
+		r_event.receiver = p_receiver;
+		r_event.method = p_method;
+		r_event.status = E->value().state > 0 ? p_added : p_removed;
+		r_event.rid = E->key().rid;
+		r_event.instance_id = E->key().instance_id;
+		r_event.other_shape = E->key().body_shape;
+		r_event.area_shape = E->key().area_shape;
+		r_after = E->key();
+		p_map.erase(E);
+		return true;
+	}
+	return false;
+}
 
 // The body events of one area, then its area events, each map read after
 // the calls before it: a callback that frees an area whose entering is

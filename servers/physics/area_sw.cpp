@@ -2,6 +2,7 @@
 
 #include "servers/physics/body_sw.h"
 #include "servers/physics/space_sw.h"
+#include "servers/physics_monitor_delivery.h"
 
 #include <cmath>
 
@@ -185,24 +186,7 @@ bool AreaSW::take_next_event(bool p_areas, bool p_first, BodyKey &r_after, Monit
 	if (!callback.id) {
 		return false;
 	}
-	// From the front each time: a callback may have erased or inserted
-	// entries anywhere, so no element is held across one.
-	for (MonitorMap::Element *E = map.front(); E; E = E->next()) {
-		if (E->value().state == 0 || (!p_first && !(r_after < E->key()))) {
-			continue;
-		}
-		r_event.receiver = callback.id;
-		r_event.method = callback.method;
-		r_event.status = E->value().state > 0 ? PhysicsServer::AREA_BODY_ADDED : PhysicsServer::AREA_BODY_REMOVED;
-		r_event.rid = E->key().rid;
-		r_event.instance_id = E->key().instance_id;
-		r_event.other_shape = E->key().body_shape;
-		r_event.area_shape = E->key().area_shape;
-		r_after = E->key();
-		map.erase(E);
-		return true;
-	}
-	return false;
+	return physics_take_next_monitor_event(map, callback.id, callback.method, PhysicsServer::AREA_BODY_ADDED, PhysicsServer::AREA_BODY_REMOVED, p_first, r_after, r_event);
 }
 
 AreaSW::AreaSW(SelfList<CollisionObjectSW>::List *p_pending_shape_updates) :

@@ -3,6 +3,7 @@
 #include "core/object/object.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
+#include "servers/physics_monitor_delivery.h"
 
 Area2DSW::BodyKey::BodyKey(CollisionObject2DSW *p_object, uint32_t p_body_shape, uint32_t p_area_shape) {
 	rid = p_object->get_self();
@@ -210,24 +211,7 @@ bool Area2DSW::take_next_event(bool p_areas, bool p_first, BodyKey &r_after, Mon
 	if (id == 0) {
 		return false;
 	}
-	// From the front each time: a callback may have erased or inserted
-	// entries anywhere, so no element is held across one.
-	for (Map<BodyKey, BodyState>::Element *E = map.front(); E; E = E->next()) {
-		if (E->value().state == 0 || (!p_first && !(r_after < E->key()))) {
-			continue;
-		}
-		r_event.receiver = id;
-		r_event.method = p_areas ? area_monitor_callback_method : monitor_callback_method;
-		r_event.status = E->value().state > 0 ? Physics2DServer::AREA_BODY_ADDED : Physics2DServer::AREA_BODY_REMOVED;
-		r_event.rid = E->key().rid;
-		r_event.instance_id = E->key().instance_id;
-		r_event.other_shape = E->key().body_shape;
-		r_event.area_shape = E->key().area_shape;
-		r_after = E->key();
-		map.erase(E);
-		return true;
-	}
-	return false;
+	return physics_take_next_monitor_event(map, id, p_areas ? area_monitor_callback_method : monitor_callback_method, Physics2DServer::AREA_BODY_ADDED, Physics2DServer::AREA_BODY_REMOVED, p_first, r_after, r_event);
 }
 
 Area2DSW::Area2DSW() :
