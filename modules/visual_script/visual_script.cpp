@@ -1378,6 +1378,19 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	return ret;
 }
 
+// Points each input of p_node at its value: a default of the script or a
+// slot of the call's stack.
+inline void VisualScriptInstance::_bind_inputs(const VisualScriptNodeInstance *p_node, const Variant **r_input_args, Variant *p_variant_stack) const {
+	for (int i = 0; i < p_node->input_port_count; i++) {
+		const int index = p_node->input_ports[i] & VisualScriptNodeInstance::INPUT_MASK;
+		if (p_node->input_ports[i] & VisualScriptNodeInstance::INPUT_DEFAULT_VALUE_BIT) {
+			r_input_args[i] = &default_values[index];
+		} else {
+			r_input_args[i] = &p_variant_stack[index];
+		}
+	}
+}
+
 // Whether p_node is to run in pass p_pass, marking it as run; false for
 // one that already ran in it.
 static bool _vs_dependency_enter(VisualScriptNodeInstance *p_node, int p_pass, int *pass_stack) {
@@ -1413,14 +1426,7 @@ void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, in
 		}
 		depth--;
 
-		for (int i = 0; i < node->input_port_count; i++) {
-			int index = node->input_ports[i] & VisualScriptNodeInstance::INPUT_MASK;
-			if (node->input_ports[i] & VisualScriptNodeInstance::INPUT_DEFAULT_VALUE_BIT) {
-				input_args[i] = &default_values[index];
-			} else {
-				input_args[i] = &variant_stack[index];
-			}
-		}
+		_bind_inputs(node, input_args, variant_stack);
 		for (int i = 0; i < node->output_port_count; i++) {
 			output_args[i] = &variant_stack[node->output_ports[i]];
 		}
@@ -1491,14 +1497,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 			if (error) {
 				break;
 			}
-			for (int i = 0; i < node->input_port_count; i++) {
-				int index = node->input_ports[i] & VisualScriptNodeInstance::INPUT_MASK;
-				if (node->input_ports[i] & VisualScriptNodeInstance::INPUT_DEFAULT_VALUE_BIT) {
-					input_args[i] = &default_values[index];
-				} else {
-					input_args[i] = &variant_stack[index];
-				}
-			}
+			_bind_inputs(node, input_args, variant_stack);
 		}
 
 		for (int i = 0; i < node->output_port_count; i++) {

@@ -344,6 +344,7 @@ private:
 		int next;
 	};
 
+	void _bind_inputs(const VisualScriptNodeInstance *p_node, const Variant **r_input_args, Variant *p_variant_stack) const;
 	void _dependency_step(VisualScriptNodeInstance *p_node, int p_pass, int *pass_stack, DependencyFrame *p_walk, const Variant **input_args, Variant **output_args, Variant *variant_stack, Variant::CallError &r_error, String &error_str, VisualScriptNodeInstance **r_error_node);
 	Variant _call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error);
 	// Bytes of the call block of a function, with the region offsets; false
