@@ -28,6 +28,15 @@ std::string container(const std::string &p_text, uint32_t p_total, int p_flip = 
 	return le32(Compression::MODE_ZSTD) + le32(p_block_size) + le32(p_total) + le32(block.size()) + block + "QCMP";
 }
 
+bool reported_damaged(const ErrorCapture &p_capture) {
+	for (const CapturedError &e : p_capture.errors) {
+		if (e.message == "Compressed file block 0 is damaged.") {
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 TEST(FileAccessCompressed, AFirstBlockThatIsDamagedOrShortFailsTheOpen) {
@@ -47,11 +56,7 @@ TEST(FileAccessCompressed, AFirstBlockThatIsDamagedOrShortFailsTheOpen) {
 		ErrorCapture capture;
 		FileAccessCompressed f;
 		EXPECT_EQ(f.open_after_magic(base), ERR_FILE_CORRUPT);
-		bool reported = false;
-		for (const CapturedError &e : capture.errors) {
-			reported = reported || e.message == "Compressed file block 0 is damaged.";
-		}
-		EXPECT_TRUE(reported) << capture.last();
+		EXPECT_TRUE(reported_damaged(capture)) << capture.last();
 		EXPECT_FALSE(f.is_open());
 		memdelete(base); // still the caller's after a failed open
 	}
@@ -96,11 +101,7 @@ TEST(FileAccessCompressed, ABlockIsGivenTheRoomTheFileCanFillNotTheHeadersClaim)
 		ErrorCapture capture;
 		FileAccessCompressed f;
 		EXPECT_EQ(f.open_after_magic(base), ERR_FILE_CORRUPT);
-		bool reported = false;
-		for (const CapturedError &e : capture.errors) {
-			reported = reported || e.message == "Compressed file block 0 is damaged.";
-		}
-		EXPECT_TRUE(reported) << capture.last();
+		EXPECT_TRUE(reported_damaged(capture)) << capture.last();
 		memdelete(base);
 	}
 	end_allocation_capped_body();

@@ -12,6 +12,20 @@
 
 namespace QV_TEST_UNIT {
 
+// The end of each test script's `add`: an operator giving 2 + 3 at id + 2,
+// read by a return at id + 3 that the function's entry at id leads to.
+#define ADD_AND_RETURN_NODES \
+	"\tvar op = VisualScriptOperator.new()\n" \
+	"\top.set_operator(OP_ADD)\n" \
+	"\tvs.add_node(name, id + 2, op)\n" \
+	"\top.set_default_input_value(0, 2)\n" \
+	"\top.set_default_input_value(1, 3)\n" \
+	"\tvar r = VisualScriptReturn.new()\n" \
+	"\tr.return_enabled = true\n" \
+	"\tvs.add_node(name, id + 3, r)\n" \
+	"\tvs.sequence_connect(name, id, 0, id + 3)\n" \
+	"\tvs.data_connect(name, id + 2, 0, id + 3, 0)\n"
+
 // Each function: a node with `size` slots of working memory, then the
 // return's slot, the spare slot for unconnected outputs and an operator's
 // output (2 + 3) read by the return, the last of them. A slot past 2^24
@@ -38,16 +52,7 @@ TEST(VisualScriptLimits, AFunctionWithMoreSlotsThanAnInputCanNumberIsRefused) {
 			"\twide.set_script(load(\"res://wide.qv\"))\n"
 			"\twide.size = size\n"
 			"\tvs.add_node(name, id + 1, wide)\n"
-			"\tvar op = VisualScriptOperator.new()\n"
-			"\top.set_operator(OP_ADD)\n"
-			"\tvs.add_node(name, id + 2, op)\n"
-			"\top.set_default_input_value(0, 2)\n"
-			"\top.set_default_input_value(1, 3)\n"
-			"\tvar r = VisualScriptReturn.new()\n"
-			"\tr.return_enabled = true\n"
-			"\tvs.add_node(name, id + 3, r)\n"
-			"\tvs.sequence_connect(name, id, 0, id + 3)\n"
-			"\tvs.data_connect(name, id + 2, 0, id + 3, 0)\n"
+			ADD_AND_RETURN_NODES
 			"func _init():\n"
 			"\tvar vs = VisualScript.new()\n"
 			"\tadd(vs, \"fits\", (1 << 24) - 3, 0)\n"
@@ -103,16 +108,7 @@ TEST(VisualScriptLimits, AFunctionWithMoreDefaultsThanAnInputCanNumberIsRefused)
 			"\t\tvar many = VisualScriptCustomNode.new()\n"
 			"\t\tmany.set_script(load(\"res://many_inputs.qv\"))\n"
 			"\t\tvs.add_node(name, id + 1, many)\n"
-			"\tvar op = VisualScriptOperator.new()\n"
-			"\top.set_operator(OP_ADD)\n"
-			"\tvs.add_node(name, id + 2, op)\n"
-			"\top.set_default_input_value(0, 2)\n"
-			"\top.set_default_input_value(1, 3)\n"
-			"\tvar r = VisualScriptReturn.new()\n"
-			"\tr.return_enabled = true\n"
-			"\tvs.add_node(name, id + 3, r)\n"
-			"\tvs.sequence_connect(name, id, 0, id + 3)\n"
-			"\tvs.data_connect(name, id + 2, 0, id + 3, 0)\n"
+			ADD_AND_RETURN_NODES
 			"func _init():\n"
 			"\tvar vs = VisualScript.new()\n"
 			"\tadd(vs, \"f\", 0, true)\n"
