@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -458,6 +459,15 @@ TEST_F(ARVRBridgeTest, ARecordWithAnEmptyFunctionIsRefused) {
 	}
 	EXPECT_EQ(server->get_interface_count(), 1); // only the complete 1.0 record
 	EXPECT_EQ(xr_log.constructed, 1);
+	// Registered, the two incomplete records would be called through their
+	// empty fields at the server's next process and at the first question
+	// for a camera feed, and the game would crash there.
+	xr_log.initialized = true;
+	server->_process();
+	for (int i = 0; i < server->get_interface_count(); i++) {
+		EXPECT_EQ(server->get_interface(i)->get_camera_feed_id(), 0) << i; // the 1.0 record has no such field
+	}
+	EXPECT_EQ(std::count(xr_log.calls.begin(), xr_log.calls.end(), "process"), 1);
 }
 
 // A library's null pointer is refused with a report naming it, instead of
