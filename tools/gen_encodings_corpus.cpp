@@ -14,6 +14,7 @@
 #include "tests/support/test_os.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -22,6 +23,7 @@
 namespace {
 
 std::string root;
+String scratch; // a private folder for the files the savers write on the way
 
 void put(const std::string &p_target, const std::string &p_name, const std::vector<uint8_t> &p_bytes) {
 	std::string dir = root + "/" + p_target;
@@ -135,7 +137,7 @@ void config_texts() {
 		cf->set_value("tree", *k, tree[*k]);
 	}
 	cf->set_value("", "top", 1);
-	String path = "/tmp/qv_corpus_config.cfg";
+	String path = scratch + "/config.cfg";
 	cf->save(path);
 	put(t, "saved", file_bytes(path));
 	put_text(t, "quirks", "a=1 b\n\"my key\"=2\r\n; comment\n[ s ]\nk=null\n[]\nx=Resource(\"res://a.gd\")\n");
@@ -143,7 +145,7 @@ void config_texts() {
 }
 
 void containers() {
-	String path = "/tmp/qv_corpus_container.bin";
+	String path = scratch + "/container.bin";
 	std::vector<uint8_t> data;
 	for (int i = 0; i < 9000; i++) {
 		data.push_back((uint8_t)(i % 251 < 200 ? 'a' + i % 7 : i));
@@ -177,7 +179,7 @@ void containers() {
 		put("file_access_encrypted_fuzzer", "plain_" + std::to_string(size), file_bytes(path));
 	}
 	unlink(path.utf8().get_data());
-	unlink("/tmp/qv_corpus_config.cfg");
+	unlink((scratch + "/config.cfg").utf8().get_data());
 }
 
 } // namespace
@@ -188,6 +190,14 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 	root = argv[1];
+	// The files the savers write on the way go to a folder of our own: fixed
+	// names under /tmp could be links another user planted there.
+	std::string dir = (getenv("TMPDIR") && *getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/qv_corpus_XXXXXX";
+	if (!mkdtemp(&dir[0])) {
+		perror("mkdtemp");
+		return 1;
+	}
+	scratch.parse_utf8(dir.c_str());
 	TestOS os;
 	os.initialize_core();
 	register_core_types();
@@ -196,7 +206,9 @@ int main(int argc, char **argv) {
 	xml_texts();
 	config_texts();
 	containers();
+	scratch = String();
 	unregister_core_types();
 	os.finalize_core();
+	rmdir(dir.c_str());
 	return 0;
 }
