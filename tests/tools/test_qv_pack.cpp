@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +31,20 @@ int run(const std::vector<String> &p_args) {
 	}
 	ErrorCapture quiet;
 	return qv_pack_run(args);
+}
+
+// The names a folder holds.
+std::set<std::string> folder_names(const std::string &p_dir) {
+	std::set<std::string> names;
+	if (DIR *d = opendir(p_dir.c_str())) {
+		while (const dirent *e = readdir(d)) {
+			if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) {
+				names.insert(e->d_name);
+			}
+		}
+		closedir(d);
+	}
+	return names;
 }
 
 } // namespace
@@ -74,13 +91,22 @@ TEST(QvPack, EmbedsThePackInACopyOfAProgram) {
 	const std::string original = std::string("#!/bin/sh\nexit 7\n") + std::string(4000, '#') + "\n";
 	dir.write("program", original);
 	chmod(program.c_str(), 0755);
+	// Files of the user's own beside the output, under the names a fixed
+	// temporary name would take.
+	const char *neighbours[] = { "game.run.tmp", "game.run.pack-tmp" };
+	for (const char *n : neighbours) {
+		dir.write(n, std::string("mine: ") + n);
+	}
 
 	ASSERT_EQ(run({ "--embed", dir.str("program"), "--align", "16", dir.str("game.run"), dir.str("game") }), 0);
+	for (const char *n : neighbours) {
+		EXPECT_EQ(dir.read(n), std::string("mine: ") + n);
+	}
+	EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{ "game", "game.run", "game.run.pack-tmp", "game.run.tmp", "program" }));
 	const std::string out = dir.read("game.run");
 	EXPECT_EQ(out.substr(0, original.size()), original);
 	EXPECT_EQ(out.substr(out.size() - 4), "QVPC");
 	EXPECT_EQ(out.find("embedded game") % 16, 0u); // aligned within the whole file
-	EXPECT_FALSE(dir.exists("game.run.pack-tmp"));
 
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("game.run"), true, 0));

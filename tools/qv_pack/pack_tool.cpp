@@ -4,8 +4,12 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/io/file_access_pack.h"
+#include "core/io/file_swap.h"
+#include "core/math/math_funcs.h"
 #include "core/io/pck_packer.h"
 #include "core/templates/list.h"
+
+#include <unistd.h>
 
 static const char *USAGE =
 		"usage: qv_pack [--prefix TEXT] [--align BYTES] [--embed PROGRAM] OUTPUT SOURCE...\n"
@@ -131,37 +135,48 @@ Error qv_pack_embed(const String &p_program, const String &p_pack, const String 
 	FileAccessRef program(FileAccess::open(p_program, FileAccess::READ));
 	FileAccessRef pack(FileAccess::open(p_pack, FileAccess::READ));
 	ERR_FAIL_COND_V_MSG(!program || !pack, ERR_FILE_CANT_OPEN, "Cannot read \"" + p_program + "\" or \"" + p_pack + "\".");
-	// Written beside the output and renamed onto it once whole: a failure
-	// leaves what stood there before.
-	const String temp = p_output + ".tmp";
-	FileAccessRef out(FileAccess::open(temp, FileAccess::WRITE));
-	ERR_FAIL_COND_V_MSG(!out, ERR_CANT_CREATE, "Cannot write \"" + temp + "\".");
+	// Written beside the output under a name no file there has, and renamed
+	// onto it once whole: a failure leaves what stood there before, and a
+	// file of the user's own is never overwritten on the way.
+	FileSwap swap;
+	ERR_FAIL_COND_V_MSG(swap.open_beside(p_output) != OK, ERR_CANT_CREATE, "Cannot write beside \"" + p_output + "\".");
+	FileAccess *out = swap.get();
 
-	bool ok = _copy_bytes(program.get(), out.get(), program->get_len());
+	bool ok = _copy_bytes(program.get(), out, program->get_len());
 	while (ok && p_alignment > 0 && out->get_position() % p_alignment) {
 		out->store_8(0);
 	}
 	const uint64_t base = out->get_position();
-	ok = ok && _copy_table(pack.get(), out.get(), base);
-	ok = ok && _copy_bytes(pack.get(), out.get(), pack->get_len() - pack->get_position());
+	ok = ok && _copy_table(pack.get(), out, base);
+	ok = ok && _copy_bytes(pack.get(), out, pack->get_len() - pack->get_position());
 	out->store_64(out->get_position() - base);
 	out->store_32(PackedSourcePCK::MAGIC);
-	out->close();
-	DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
-	if (!ok || out->get_error() != OK) {
-		da->remove(temp);
-		ERR_FAIL_V_MSG(ERR_FILE_CANT_WRITE, "Writing \"" + temp + "\" failed.");
+	if (!ok) {
+		swap.abandon();
+		ERR_FAIL_V_MSG(ERR_FILE_CANT_WRITE, "Writing \"" + p_output + "\" failed.");
 	}
+	ERR_FAIL_COND_V_MSG(swap.commit() != OK, ERR_FILE_CANT_WRITE, "Writing \"" + p_output + "\" failed.");
 
+	// The copy runs as the program did.
 	FileAccess *probe = FileAccess::create(FileAccess::ACCESS_FILESYSTEM);
 	const uint32_t mode = probe->_get_unix_permissions(p_program);
 	memdelete(probe);
-	FileAccess::set_unix_permissions(temp, mode);
-	if (da->rename(temp, p_output) != OK) {
-		da->remove(temp);
-		ERR_FAIL_V_MSG(ERR_FILE_CANT_WRITE, "Cannot move \"" + temp + "\" to \"" + p_output + "\".");
-	}
+	FileAccess::set_unix_permissions(p_output, mode);
 	return OK;
+}
+
+// A name beside p_path that no file or folder has, ending in p_suffix;
+// empty when none is found.
+static String _unused_name_beside(const String &p_path, const String &p_suffix) {
+	DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	uint64_t seed = OSCore::get_singleton()->get_ticks_usec() ^ (uint64_t)getpid() << 32;
+	for (int i = 0; i < 64; i++) {
+		const String candidate = p_path + "." + String::num_uint64(Math::rand_from_seed(&seed), 36) + p_suffix;
+		if (!da->file_exists(candidate) && !da->dir_exists(candidate)) {
+			return candidate;
+		}
+	}
+	return String();
 }
 
 // The value of an option at p_index + 1, or false (usage error).
@@ -212,7 +227,11 @@ int qv_pack_run(const Vector<String> &p_args) {
 	}
 	const int alignment = align_text.to_int();
 	const String output = positional[0];
-	const String pack_path = embed.empty() ? output : output + ".pack-tmp";
+	const String pack_path = embed.empty() ? output : _unused_name_beside(output, ".pack-tmp");
+	if (pack_path.empty()) {
+		_fail("cannot write beside \"" + output + "\"");
+		return 1;
+	}
 
 	Ref<PCKPacker> packer;
 	packer.instance();

@@ -11,6 +11,7 @@
 
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
+#include "core/io/file_swap.h"
 #include "core/register_core_types.h"
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
 #include "tests/support/test_os.h"
@@ -27,23 +28,15 @@ String tokenise_arg(const char *p_arg) {
 	return s;
 }
 
-// Written beside the target and renamed over it: a failed run leaves no
-// half file.
+// Written beside the target under a name no file there has, and renamed
+// over it: a failed run leaves no half file and overwrites nothing else.
 bool tokenise_write(const String &p_path, const uint8_t *p_data, int p_size) {
-	const String tmp = p_path + ".tmp";
-	FileAccess *f = FileAccess::open(tmp, FileAccess::WRITE);
-	if (!f) {
+	FileSwap swap;
+	if (swap.open_beside(p_path) != OK) {
 		return false;
 	}
-	f->store_buffer(p_data, p_size);
-	const bool ok = f->get_error() == OK;
-	memdelete(f);
-	DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
-	if (!ok || da->rename(tmp, p_path) != OK) {
-		da->remove(tmp);
-		return false;
-	}
-	return true;
+	swap.get()->store_buffer(p_data, p_size);
+	return swap.commit() == OK;
 }
 
 bool tokenise_one(const String &p_root, const String &p_out, const String &p_script) {
