@@ -234,27 +234,43 @@ void RasterizerCanvasGLES2::render_batches() {
 					ERR_PRINT("Condition \"p_batch.num_commands <= 0\" is true.");
 					break;
 				}
-				if (bdata.current_fvf == BFVF_NONE) {
+				if (bdata.current_fvf == BFVF_NONE || !_batch_light_angles(bdata.light_angles_on)) {
 					break;
 				}
 				_batch_render_rects(batch);
 				break;
 			case BTYPE_POLY:
-				_batch_render_polys(batch);
+				if (_batch_light_angles(false)) {
+					_batch_render_polys(batch);
+				}
 				break;
 			case BTYPE_LINE:
 			case BTYPE_LINE_AA:
-				_batch_render_lines(batch, batch.type == BTYPE_LINE_AA);
+				if (_batch_light_angles(false)) {
+					_batch_render_lines(batch, batch.type == BTYPE_LINE_AA);
+				}
 				break;
 			default:
+				// The commands draw with the program's plain version.
+				_batch_light_angles(false);
 				batch_draw_default(batch);
 				// The commands may have left another program version bound.
 				_bind_batch_program();
 				break;
 		}
 	}
+	_batch_light_angles(false);
 	_disable_batch_attributes();
 	gl.ActiveTexture(GL_TEXTURE0);
+}
+
+bool RasterizerCanvasGLES2::_batch_light_angles(bool p_on) {
+	if (p_on == use_attrib_light_angle) {
+		return true;
+	}
+	use_attrib_light_angle = p_on;
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_LIGHT_ANGLE, p_on);
+	return _bind_batch_program();
 }
 
 void RasterizerCanvasGLES2::_bind_batch_texture(const BatchTex &p_tex) {

@@ -80,6 +80,12 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _disable_batch_attributes();
 	// Binds the program for the flush and sends its common uniforms.
 	bool _bind_batch_program();
+	// Rect batches of normal-mapped rects hand each rect's turn and flips
+	// in their vertices' light angle, which only the program's light-angle
+	// version reads: without it a joined item (its modelview the identity)
+	// is lit as if unturned. Switches the version when p_on differs from
+	// the bound one; false when the program is not ready.
+	bool _batch_light_angles(bool p_on);
 	// The bound program's common uniforms for a draw (the light pass's
 	// too), then the item's material.
 	void _send_draw_uniforms(const Transform2D &p_modelview, const Color &p_modulate);

@@ -894,6 +894,88 @@ TEST_F(GLES2CanvasItemTest, NormalsSetByAProgramTurnWithEachJoinedItem) {
 	}
 }
 
+// Joined normal-mapped rects hand their turn with their vertices: each is
+// lit turned as when it draws alone; and a rect without a normal map in the
+// flush of a normal-mapped one (a program that sets NORMAL lights it) keeps
+// its item's axes.
+TEST_F(GLES2CanvasItemTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID up = make_texture(1, 1, Image::FORMAT_RGBA8, { 128, 255, 255, 255 }); // +y in the item
+	struct Square {
+		float turn;
+		bool normal_mapped;
+	};
+	struct Case {
+		const char *name;
+		const char *code; // the items' program, or none
+		bool one_item; // the squares are rects of one item (unturned)
+		Square squares[4];
+		int bright, dark; // a square facing the light and one turned from it
+	};
+	const float quarter = float(Math_PI) / 2;
+	const Case cases[] = {
+		{ "quarter turns", nullptr, false, { { quarter, true }, { -quarter, true }, { quarter, true }, { 0, true } }, 1, 0 },
+		{ "without a normal map, one item", canvas_format_scenes::kSetsNormal, true, { { 0, true }, { 0, false }, { 0, false }, { 0, false } }, 1, 3 },
+	};
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	light->height = 4;
+	prepare(light);
+	const uint32_t saved = canvas->bdata.settings.light_max_join_items;
+	for (const Case &c : cases) {
+		RID shader, material;
+		if (c.code) {
+			shader = storage->shader_create();
+			storage->shader_set_code(shader, c.code);
+			material = storage->material_create();
+			storage->material_set_shader(material, shader);
+		}
+		std::vector<Item *> list;
+		Item *all = new_item();
+		all->material = material;
+		for (int i = 0; i < 4; i++) {
+			Item *item = new_item();
+			item->material = material;
+			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 12, 12), Color(0.5, 0.5, 0.5, 1));
+			Item::CommandRect *in_all = add_rect(all, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
+			if (c.squares[i].normal_mapped) {
+				rect->normal_map = in_all->normal_map = up;
+			}
+			// Turned about the square's centre, which sits at (8 + 16 i, 8).
+			const Transform2D turn(c.squares[i].turn, Vector2());
+			item->final_transform = Transform2D(c.squares[i].turn, Vector2(8 + 16 * i, 8) - turn.basis_xform(Vector2(6, 6)));
+			list.push_back(item);
+		}
+		std::vector<Pixel2> pictures[2]; // alone, joined
+		for (const uint32_t join : { 0u, 32u }) {
+			canvas->bdata.settings.light_max_join_items = join;
+			const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+			const uint32_t before = storage->info.current_counts.items_2d;
+			draw(join && c.one_item ? std::vector<Item *>{ all } : list, { light });
+			if (join && !c.one_item) {
+				EXPECT_LT(storage->info.current_counts.items_2d - before, 4u) << c.name;
+			}
+			pictures[join ? 1 : 0] = read_target(target, 64, 16);
+			storage->free(target);
+		}
+		const std::vector<Pixel2> &alone = pictures[0], &joined = pictures[1];
+		for (size_t i = 0; i < alone.size(); i++) {
+			ASSERT_TRUE(pixel2_near(joined[i], alone[i], 1)) << c.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+		EXPECT_GT(joined[8 * 64 + 8 + 16 * c.bright].r, joined[8 * 64 + 8 + 16 * c.dark].r + 20) << c.name;
+		if (c.code) {
+			storage->free(material);
+			storage->free(shader);
+		}
+	}
+	canvas->bdata.settings.light_max_join_items = saved;
+	storage->free(light->texture);
+	storage->free(up);
+	if (types) {
+		memdelete(types);
+	}
+}
+
 // Joined items draw in the format of the first: one whose modulate its
 // program needs beside the colour does not join a white one in the
 // regular format, where that modulate would be lost. Two such items
