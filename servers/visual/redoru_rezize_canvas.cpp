@@ -304,6 +304,10 @@ void RedoruRezizeCanvas::_render_canvas_item_tree(Item *p_canvas_item, const Tra
 }
 
 void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_transform, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights, const Rect2 &p_clip_rect, int p_canvas_layer_id) {
+	// Opened before the walk on both roads: the storage queries that
+	// measure the items (the boxes of mesh commands) fall inside the
+	// canvas's pass, as every other call of it does.
+	RSG::canvas_render->canvas_begin();
 	close_holes(p_canvas->child_items, p_canvas->child_holes);
 	if (p_canvas->children_order_dirty) {
 		Canvas::ChildItem *items = p_canvas->child_items.ptrw();
@@ -328,12 +332,9 @@ void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 		for (int i = 0; i < count; i++) {
 			_render_canvas_item(ci[i].item, p_transform, p_clip_rect, Color(1, 1, 1, 1), 0, plain_buckets, nullptr, nullptr);
 		}
-		RSG::canvas_render->canvas_begin();
 		_render_buckets(plain_buckets, p_canvas->modulate, p_lights, p_transform, p_masked_lights, p_canvas_layer_id);
-		RSG::canvas_render->canvas_end();
 		plain_buckets.reset();
 	} else {
-		RSG::canvas_render->canvas_begin();
 		for (int i = 0; i < count; i++) {
 			const Point2 mirror = ci[i].mirror;
 			_render_canvas_item_tree(ci[i].item, p_transform, p_clip_rect, p_canvas->modulate, p_lights);
@@ -347,8 +348,8 @@ void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 				_render_canvas_item_tree(ci[i].item, p_transform * Transform2D(0, mirror), p_clip_rect, p_canvas->modulate, p_lights);
 			}
 		}
-		RSG::canvas_render->canvas_end();
 	}
+	RSG::canvas_render->canvas_end();
 }
 
 // ---- canvases ----

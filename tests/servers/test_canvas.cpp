@@ -573,6 +573,29 @@ TEST_F(Canvas, ACanvasWithNothingToDrawStillMakesItsPass) {
 	EXPECT_EQ(pass_calls(), (std::vector<std::string>{ "canvas_begin", "items_begin", line_of(0, it), "items_end", "canvas_end" }));
 }
 
+// The walk that measures the items (a mesh command's box is the storage's
+// answer) runs inside the canvas's pass, mirrored or not.
+TEST_F(Canvas, TheItemWalkRunsInsideTheCanvasPass) {
+	const RID mesh = server->mesh_create();
+	for (const bool mirrored : { false, true }) {
+		const RID it = server->canvas_item_create();
+		server->canvas_item_set_parent(it, canvas);
+		server->canvas_item_add_mesh(it, mesh);
+		if (mirrored) {
+			server->canvas_set_item_mirroring(canvas, it, Point2(100, 0));
+		}
+		std::vector<std::string> calls;
+		for (const std::string &line : frame_log()) {
+			if (line == "canvas_begin" || line == "canvas_end" || line == "mesh_get_aabb") {
+				calls.push_back(line);
+			}
+		}
+		EXPECT_EQ(calls, (std::vector<std::string>{ "canvas_begin", "mesh_get_aabb", "canvas_end" })) << (mirrored ? "mirrored" : "plain");
+		server->free(it);
+	}
+	server->free(mesh);
+}
+
 TEST_F(Canvas, MirroredItemsDrawOncePerCopy) {
 	RID gone = drawn_item(canvas);
 	RID it = drawn_item(canvas);

@@ -227,6 +227,14 @@ public:
 	// A region running past the surface's data writes nothing.
 	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
 	void mesh_remove_surface(RID p_mesh, int p_surface) override;
+	// Logged, as the canvas pass measures an item's mesh commands with it:
+	// a test sees where in the pass that query falls.
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override {
+		if (log) {
+			log->add("mesh_get_aabb");
+		}
+		return RasterizerStorageRecordingRecords::mesh_get_aabb(p_mesh, p_skeleton);
+	}
 	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
 
 	// The box around the mesh as each instance places it.
