@@ -734,7 +734,16 @@ void RedoruRezizeCanvas::canvas_item_add_texture_rect_region(RID p_item, const R
 }
 
 void RedoruRezizeCanvas::canvas_item_add_glyph_run(RID p_item, RID p_texture, const RedoruRezize::GlyphRect *p_glyphs, int p_count, const Color &p_modulate) {
-	GET_ITEM_OR_FAIL;
+	Item *canvas_item = canvas_item_owner.get_or_null(p_item);
+	if (unlikely(!canvas_item)) {
+		// A run stands for its region calls, reports included: each glyph
+		// reports as the region call does, so text drawn either way shows
+		// the same reports for an item that is gone.
+		for (int i = 0; i < p_count; i++) {
+			canvas_item_add_texture_rect_region(p_item, p_glyphs[i].rect, p_texture, p_glyphs[i].source, p_modulate, false, RID(), false);
+		}
+		return;
+	}
 	for (int i = 0; i < p_count; i++) {
 		_set_region(canvas_item->alloc_command<Item::CommandRect>(), p_glyphs[i].rect, p_texture, p_glyphs[i].source, p_modulate, RID(), false);
 	}

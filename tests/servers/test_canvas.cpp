@@ -68,12 +68,14 @@ TEST_F(Canvas, TextureRectFlagsAndSizes) {
 
 // A glyph run records what the region calls it stands for record, one by
 // one: flipped glyphs, runs that fill more than the item's first block of
-// command memory, and a run added after other commands.
+// command memory, and a run added after other commands; on a freed item
+// it reports as they do.
 TEST_F(Canvas, AGlyphRunRecordsWhatItsRegionCallsRecord) {
 	struct Case {
 		const char *what;
 		std::vector<RedoruRezize::GlyphRect> glyphs;
 		bool after_a_rect;
+		bool freed = false;
 	};
 	std::vector<RedoruRezize::GlyphRect> long_run;
 	for (int i = 0; i < 100; i++) {
@@ -84,6 +86,7 @@ TEST_F(Canvas, AGlyphRunRecordsWhatItsRegionCallsRecord) {
 		{ "flipped on either rect", { { Rect2(0, 0, -4, 5), Rect2(0, 0, 4, 5) }, { Rect2(4, 0, 4, -5), Rect2(0, 0, -4, -5) } }, false },
 		{ "more than the first block holds", long_run, false },
 		{ "after another command", { { Rect2(1, 2, 3, 4), Rect2(5, 6, 3, 4) }, { Rect2(4, 2, 3, 4), Rect2(8, 6, 3, 4) } }, true },
+		{ "on a freed item", { { Rect2(1, 2, 3, 4), Rect2(5, 6, 3, 4) }, { Rect2(4, 2, 3, 4), Rect2(8, 6, 3, 4) } }, false, true },
 	};
 	const RID page = server->texture_create();
 	for (const Case &c : cases) {
@@ -92,10 +95,31 @@ TEST_F(Canvas, AGlyphRunRecordsWhatItsRegionCallsRecord) {
 			if (c.after_a_rect) {
 				server->canvas_item_add_rect(it, Rect2(0, 0, 2, 2), Color(0, 1, 0));
 			}
+			if (c.freed) {
+				server->free(it);
+			}
 		}
-		server->canvas_item_add_glyph_run(run, page, c.glyphs.data(), int(c.glyphs.size()), Color(1, 0, 0, 0.5));
-		for (const RedoruRezize::GlyphRect &g : c.glyphs) {
-			server->canvas_item_add_texture_rect_region(each, g.rect, page, g.source, Color(1, 0, 0, 0.5), false, RID(), false);
+		std::vector<std::string> reports[2]; // the run's, the glyphs'
+		{
+			ErrorCapture errors;
+			server->canvas_item_add_glyph_run(run, page, c.glyphs.data(), int(c.glyphs.size()), Color(1, 0, 0, 0.5));
+			for (const CapturedError &e : errors.errors) {
+				reports[0].push_back(e.function + ": " + e.error);
+			}
+		}
+		{
+			ErrorCapture errors;
+			for (const RedoruRezize::GlyphRect &g : c.glyphs) {
+				server->canvas_item_add_texture_rect_region(each, g.rect, page, g.source, Color(1, 0, 0, 0.5), false, RID(), false);
+			}
+			for (const CapturedError &e : errors.errors) {
+				reports[1].push_back(e.function + ": " + e.error);
+			}
+		}
+		EXPECT_EQ(reports[0], reports[1]) << c.what;
+		EXPECT_EQ(reports[0].size(), c.freed ? c.glyphs.size() : 0u) << c.what;
+		if (c.freed) {
+			continue;
 		}
 		ASSERT_EQ(item(run)->commands.size(), item(each)->commands.size()) << c.what;
 		for (uint32_t i = c.after_a_rect; i < item(run)->commands.size(); i++) {
