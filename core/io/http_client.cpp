@@ -431,7 +431,12 @@ Error HTTPClient::poll() {
 					return ERR_CONNECTION_ERROR;
 				}
 				ssl->poll();
-				still_connected = ssl->get_status() == StreamPeerSSL::STATUS_CONNECTED;
+				const StreamPeerSSL::Status ssl_status = ssl->get_status();
+				still_connected = ssl_status == StreamPeerSSL::STATUS_CONNECTED;
+				// The TLS stream ends disconnected for the server's close,
+				// with or without its close-notify, and in error for a reset
+				// or a failure.
+				closed_in_order = ssl_status == StreamPeerSSL::STATUS_DISCONNECTED;
 			} else {
 				const StreamPeerTCP::Status tcp_status = tcp_connection->get_status();
 				still_connected = tcp_status == StreamPeerTCP::STATUS_CONNECTED;

@@ -11,6 +11,10 @@
 // and a client failure within connect_to_stream reads
 // STATUS_ERROR_HOSTNAME_MISMATCH only when the host name really did not
 // match; one found by poll is STATUS_ERROR.
+// A connection ends in STATUS_DISCONNECTED only when it ended in order: the
+// peer's close-notify, or the end of the wrapped stream. A reset or another
+// failure of the transport, and a library failure, end it in STATUS_ERROR,
+// so that a reader can tell a stream that is over from one that was cut.
 
 #include "core/io/stream_peer_ssl.h"
 #include "modules/mbedtls/ssl_context_mbedtls.h"
@@ -19,6 +23,14 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	Status status = STATUS_DISCONNECTED;
 	Ref<StreamPeer> base; // the wrapped transport; set exactly while handshaking or connected
 	Ref<SSLContextMbedTLS> tls_context; // for the peer's whole life; set up per connection
+	// What the transport callbacks found of the wrapped stream, for the
+	// connection under way.
+	enum TransportState {
+		TRANSPORT_OPEN,
+		TRANSPORT_ENDED, // its end of stream: every later read is the end again
+		TRANSPORT_FAILED,
+	};
+	TransportState transport = TRANSPORT_OPEN;
 
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
@@ -29,6 +41,10 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	void _wait_transport(bool p_write);
 	// Turns a partial read's or write's library answer into the result.
 	Error _partial_result(int p_ret, int &r_count);
+	// Whether a library answer that ends the connection is its orderly end.
+	bool _ends_in_order(int p_ret) const;
+	// Ends the connection for a failure: STATUS_ERROR.
+	void _fail();
 
 public:
 	static StreamPeerSSL *_create_func() { return memnew(StreamPeerMbedTLS); }

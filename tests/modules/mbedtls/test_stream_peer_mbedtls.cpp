@@ -546,15 +546,70 @@ struct HttpsServer {
 			received.append((const char *)buf, got);
 		}
 	}
-	// Each text goes out as a TLS record of its own; then the TCP
-	// connection closes under the TLS session, with no close-notify.
-	void answer_and_drop(const std::vector<std::string> &p_records) {
+	// How the connection ends after the answer.
+	enum Ending {
+		CLOSE_NOTIFY, // the TLS close notice, then the TCP close
+		CLOSE, // the TCP close under the TLS session, with no notice
+		RESET, // the TCP connection aborted (a zero linger): a reset
+	};
+	// Each text goes out as a TLS record of its own; then the connection ends.
+	void answer_and_end(const std::vector<std::string> &p_records, Ending p_ending) {
 		for (const std::string &r : p_records) {
 			EXPECT_EQ(ssl->put_data((const uint8_t *)r.data(), r.size()), OK);
 		}
+		if (p_ending == CLOSE_NOTIFY) {
+			ssl->disconnect_from_stream(); // sends the notice while the TCP connection is up
+		} else if (p_ending == RESET) {
+			EXPECT_TRUE(abort_accepted_connection());
+		}
 		tcp->disconnect_from_host();
 	}
+	void answer_and_drop(const std::vector<std::string> &p_records) { answer_and_end(p_records, CLOSE); }
+	// Gives the accepted socket (the one of this process whose own port is
+	// the listening port and that has a peer) a zero linger, so that its
+	// close sends a reset.
+	bool abort_accepted_connection() {
+		bool found = false;
+		DIR *d = opendir("/proc/self/fd");
+		if (!d) {
+			return false;
+		}
+		while (dirent *e = readdir(d)) {
+			const int fd = atoi(e->d_name);
+			sockaddr_storage own = {};
+			sockaddr_storage peer = {};
+			socklen_t len = sizeof(own);
+			socklen_t peer_len = sizeof(peer);
+			if (fd <= 2 || getsockname(fd, (sockaddr *)&own, &len) != 0 || getpeername(fd, (sockaddr *)&peer, &peer_len) != 0) {
+				continue;
+			}
+			const uint16_t own_port = own.ss_family == AF_INET ? ((sockaddr_in *)&own)->sin_port : own.ss_family == AF_INET6 ? ((sockaddr_in6 *)&own)->sin6_port : 0;
+			if (ntohs(own_port) == port) {
+				linger l = { 1, 0 };
+				found = setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l)) == 0;
+			}
+		}
+		closedir(d);
+		return found;
+	}
 };
+
+// A client of the run's CA connected to p_server over TLS, its GET read by
+// the server.
+Ref<HTTPClient> request_from(HttpsServer &p_server) {
+	Ref<HTTPClient> client;
+	client.instance();
+	EXPECT_EQ(client->connect_to_host("localhost", p_server.port, true, true), OK);
+	EXPECT_TRUE(wait_for([&]() {
+		p_server.step();
+		client->poll();
+		return client->get_status() != HTTPClient::STATUS_RESOLVING && client->get_status() != HTTPClient::STATUS_CONNECTING;
+	}, WAIT_MS));
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTED);
+	EXPECT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+	EXPECT_TRUE(wait_for([&]() { p_server.step(); return p_server.received.find("\r\n\r\n") != std::string::npos; }, WAIT_MS));
+	return client;
+}
 
 } // namespace
 
@@ -617,6 +672,64 @@ TEST_F(StreamPeerMbedTLSTest, ACompleteHttpsResponseOutlivesACloseWithoutNotify)
 		if (c.end == HTTPClient::STATUS_CONNECTED) {
 			EXPECT_EQ(client->get_response_code(), 200);
 			EXPECT_EQ(body, "hello");
+		}
+	}
+}
+
+// A body without a length ends with the connection. The server's close
+// notice ends it whole, and so does a TCP close without the notice (servers
+// commonly skip it); a reset cuts it, and a cut body is no success. Each
+// end is met by a read or first by a poll between reads, in both read
+// modes; the body spans records and more than one read.
+TEST_F(StreamPeerMbedTLSTest, AnHttpsBodyWithoutALengthEndsWholeOnlyWithAnOrderlyClose) {
+	Crypto::load_default_certificates(TlsFixtures::get().str("ca.crt"));
+	const std::string part1(3000, 'a');
+	const std::string part2(3000, 'b');
+	const std::vector<std::string> records = { "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", part1, part2 };
+	struct Case {
+		HttpsServer::Ending ending;
+		HTTPClient::Status end;
+	};
+	const Case cases[] = {
+		{ HttpsServer::CLOSE_NOTIFY, HTTPClient::STATUS_DISCONNECTED },
+		{ HttpsServer::CLOSE, HTTPClient::STATUS_DISCONNECTED },
+		{ HttpsServer::RESET, HTTPClient::STATUS_CONNECTION_ERROR },
+	};
+	for (bool blocking : { false, true }) {
+		for (bool poll_between : { false, true }) {
+			for (const Case &c : cases) {
+				SCOPED_TRACE(std::string(c.ending == HttpsServer::CLOSE_NOTIFY ? "close notice" : c.ending == HttpsServer::CLOSE ? "close" : "reset") +
+						(blocking ? ", blocking" : "") + (poll_between ? ", polled" : ""));
+				HttpsServer server;
+				Ref<HTTPClient> client = request_from(server);
+				ASSERT_EQ(client->get_status(), HTTPClient::STATUS_REQUESTING);
+				server.answer_and_end(records, c.ending);
+				client->set_blocking_mode(blocking);
+
+				ErrorCapture capture; // the library's report of a reset, the status guard of a read after a poll that found the end
+				std::string body;
+				EXPECT_TRUE(wait_for([&]() {
+					switch (client->get_status()) {
+						case HTTPClient::STATUS_REQUESTING:
+							client->poll();
+							return false;
+						case HTTPClient::STATUS_BODY: {
+							if (poll_between) {
+								client->poll();
+							}
+							PoolVector<uint8_t> piece = client->read_response_body_chunk();
+							body.append((const char *)piece.read().ptr(), piece.size());
+							return false;
+						}
+						default:
+							return true;
+					}
+				}, WAIT_MS));
+				EXPECT_EQ(client->get_status(), c.end);
+				if (c.end == HTTPClient::STATUS_DISCONNECTED) {
+					EXPECT_TRUE(body == part1 + part2) << body.size();
+				}
+			}
 		}
 	}
 }
