@@ -349,15 +349,10 @@ bool HTTPRequest::_body_step() {
 		complete = downloaded_bytes == body_size;
 	} else {
 		// A body without a length ends with the server's orderly close, which
-		// the client shows as disconnected whether a read or its poll met it;
-		// a reset leaves it in error, as does a chunked body cut short. Over
-		// TLS the layer ends alike for a close notice, a server's close
-		// without one (common) and a failure, so there an error still ends
-		// such a body: taken for a failure, every such HTTPS body would be
-		// dropped though whole.
-		HTTPClient::Status s = client->get_status();
-		complete = s == HTTPClient::STATUS_DISCONNECTED ||
-				(use_ssl && s == HTTPClient::STATUS_CONNECTION_ERROR && !client->is_response_chunked());
+		// the client shows as disconnected whether a read or its poll met it,
+		// over TLS too (with or without the close notice); a reset leaves it
+		// in error, as does a chunked body cut short.
+		complete = client->get_status() == HTTPClient::STATUS_DISCONNECTED;
 	}
 	if (!complete) {
 		return false;

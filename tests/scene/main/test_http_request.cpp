@@ -149,8 +149,14 @@ public:
 		base = p_base;
 		return base.is_valid() ? OK : ERR_INVALID_PARAMETER;
 	}
+	// As a TLS layer does, a transport in error (a reset) leaves the layer
+	// in error; its orderly close leaves it disconnected.
 	Status get_status() const override {
-		return !peer_closed && base.is_valid() && base->get_status() == StreamPeerTCP::STATUS_CONNECTED ? STATUS_CONNECTED : STATUS_DISCONNECTED;
+		if (peer_closed || base.is_null()) {
+			return STATUS_DISCONNECTED;
+		}
+		const StreamPeerTCP::Status s = base->get_status();
+		return s == StreamPeerTCP::STATUS_CONNECTED ? STATUS_CONNECTED : s == StreamPeerTCP::STATUS_ERROR ? STATUS_ERROR : STATUS_DISCONNECTED;
 	}
 	void disconnect_from_stream() override { base.unref(); }
 	Error put_data(const uint8_t *p_data, int p_bytes) override { return base->put_data(p_data, p_bytes); }
@@ -369,23 +375,32 @@ TEST_F(HTTPRequestTest, ARedirectFromTlsToPlainIsFollowedWithoutCredentials) {
 }
 
 // A body cut before its end, by the server's close or by a reset, ends the
-// transfer as a connection error with no body, with and without threads:
-// counted whole, the part that came passed for the response. Only a body
-// without a length ends with the stream, and then only with its orderly close.
+// transfer as a connection error with no body, with and without threads and
+// over TLS too: counted whole, the part that came passed for the response.
+// Only a body without a length ends with the stream, and then only with its
+// orderly close.
 TEST_F(HTTPRequestTest, ABodyCutBeforeItsEndIsAConnectionError) {
-	for (bool threads : { false, true }) {
-		req->set_use_threads(threads);
-		for (const char *path : { "/cut/sized/close", "/cut/sized/reset", "/cut/chunked/close", "/cut/chunked/reset", "/cut/open/reset" }) {
-			SCOPED_TRACE(std::string(path) + (threads ? " threaded" : ""));
-			log.count = 0;
-			ErrorCapture capture; // a read after a poll that found the cut meets the status guard
-			ASSERT_EQ(req->request(url(path)), OK);
-			ASSERT_TRUE(run());
-			frame(); // a second signal would show here
-			EXPECT_EQ(log.count, 1);
-			EXPECT_EQ(log.result, HTTPRequest::RESULT_CONNECTION_ERROR);
-			EXPECT_EQ(log.code, 0);
-			EXPECT_EQ(log.body, "");
+	const auto saved = StreamPeerSSL::_create;
+	StreamPeerSSL::_create = &PassThroughSSL::make;
+	struct Restore {
+		StreamPeerSSL *(*saved)();
+		~Restore() { StreamPeerSSL::_create = saved; }
+	} restore{ saved };
+	for (const char *scheme : { "http", "https" }) {
+		for (bool threads : { false, true }) {
+			req->set_use_threads(threads);
+			for (const char *path : { "/cut/sized/close", "/cut/sized/reset", "/cut/chunked/close", "/cut/chunked/reset", "/cut/open/reset" }) {
+				SCOPED_TRACE(std::string(scheme) + " " + path + (threads ? " threaded" : ""));
+				log.count = 0;
+				ErrorCapture capture; // a read after a poll that found the cut meets the status guard
+				ASSERT_EQ(req->request(String(scheme) + "://127.0.0.1:" + itos(port) + path, PoolStringArray(), false), OK);
+				ASSERT_TRUE(run());
+				frame(); // a second signal would show here
+				EXPECT_EQ(log.count, 1);
+				EXPECT_EQ(log.result, HTTPRequest::RESULT_CONNECTION_ERROR);
+				EXPECT_EQ(log.code, 0);
+				EXPECT_EQ(log.body, "");
+			}
 		}
 	}
 }
