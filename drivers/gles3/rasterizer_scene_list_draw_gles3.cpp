@@ -657,7 +657,6 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	state.current_line_width = -1;
 	state.current_depth_draw = -1;
 	program._set_conditional(SS::SHADELESS, true);
-	storage->info.current_counts.draw_calls += uint32_t(p_element_count);
 
 	// What the element before set; the first element sets everything.
 	uint64_t prev_shading = ~uint64_t(0);
@@ -744,6 +743,10 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 			gl_set_culling(cull_disabled, cull_front, state.cull_disabled, state.cull_front);
 
 			program.set_uniform(SS::WORLD_TRANSFORM, instance->transform);
+			// Counted here, not for the whole list up front: an element
+			// skipped for want of a program, or one a later directional
+			// pass leaves out, never reached GL.
+			storage->info.current_counts.draw_calls++;
 			_render_list_draw(e);
 
 			prev_owner = e->owner;

@@ -354,8 +354,11 @@ TEST_F(GLES2SceneDrawTest, AnElementNamingAProbeThePassLacksLeavesNoSwitchesSet)
 	ASSERT_EQ(scene->render_list.element_count, 1);
 	scene->reflection_probe_count = 0; // the pass has no probe 5
 	errors->clear();
+	const uint32_t draws = storage->info.current_counts.draw_calls;
 	scene->_render_render_list(scene->render_list.elements, 1, Transform(), CameraMatrix(), RID(), nullptr, 0, 0, 0, false, false, false);
 	EXPECT_TRUE(errors->has_from("_render_render_list", "Index e->refprobe_0_index = 5 is out of bounds (reflection_probe_count = 0).")) << errors->last();
+	// Nothing was drawn, so nothing is counted as a draw.
+	EXPECT_EQ(storage->info.current_counts.draw_calls, draws);
 	errors->clear();
 	// The base-pass switch the refused element set is off again for the next pass.
 	scene->state.scene_shader.bind();
@@ -1210,12 +1213,21 @@ TEST_F(GLES2SceneDrawTest, AMaterialGLRefusesIsReportedOnceAndNotDrawnEveryFrame
 	const RID cube = make_cube(0.5f);
 	make_instance(cube, broken, Vector3(0, 0.5f, 0));
 	make_instance(cube, broken, Vector3(0, -0.5f, 0));
-	make_instance(cube, good, Vector3(0.8f, 0, 0));
+	DrawInstance *good_cube = make_instance(cube, good, Vector3(0.8f, 0, 0));
+	// The good cube alone: the draws the whole view should count.
+	const std::vector<DrawInstance *> all = instances;
+	instances = { good_cube };
+	storage->info.current_counts.draw_calls = 0;
+	draw();
+	const uint32_t good_draws = storage->info.current_counts.draw_calls;
+	EXPECT_GT(good_draws, 0u);
+	instances = all;
 	const char *failed = "SceneShaderGLES2: Vertex shader compilation failed:";
 	errors->clear();
 	for (int frame = 0; frame < 3; frame++) {
 		SCOPED_TRACE("frame " + std::to_string(frame));
 		storage->info.current_counts.vertices = 0;
+		storage->info.current_counts.draw_calls = 0;
 		const std::vector<Pixel2> px = draw();
 		for (const int y : { 12, 24, 36 }) {
 			EXPECT_TRUE(pixel2_near(at(px, 32, y), { 0, 0, 0, 255 })) << "broken cube column, row " << y;
@@ -1223,6 +1235,8 @@ TEST_F(GLES2SceneDrawTest, AMaterialGLRefusesIsReportedOnceAndNotDrawnEveryFrame
 		EXPECT_TRUE(pixel2_near(at(px, 56, 24), { 255, 0, 0, 255 }));
 		// Only the good cube's 36 vertices were drawn.
 		EXPECT_EQ(storage->info.current_counts.vertices, 36u);
+		// The draw-call figure counts the same: the skipped cubes are not draws.
+		EXPECT_EQ(storage->info.current_counts.draw_calls, good_draws);
 		size_t builds = 0;
 		for (const CapturedError &e : errors->errors) {
 			builds += e.error.find(failed) != std::string::npos ? 1 : 0;

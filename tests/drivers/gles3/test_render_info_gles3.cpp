@@ -260,6 +260,52 @@ TEST_F(GLRenderInfoTest, LightsReachingSomeDrawsOfOneMaterialSetItUpOnce) {
 	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
+TEST_F(GLRenderInfoTest, ALaterSunsPassCountsOnlyTheBoxesItAddsItsLightTo) {
+	// Each sun after the first draws the opaque list again, adding its
+	// light; a box it leaves out (unshaded, or off its layers) is no draw.
+	GL_TEST_REQUIRE_CONTEXT();
+	struct Case {
+		const char *name;
+		bool a_unshaded;
+		uint32_t second_sun_mask;
+		int draws;
+	};
+	const Case cases[] = {
+		{ "both boxes lit by both suns", false, 0xFFFFF, 4 },
+		{ "the first box unshaded", true, 0xFFFFF, 3 },
+		{ "the first box off the second sun's layers", false, 2, 3 },
+	};
+	const RID mesh = box(0.5);
+	const RID lit = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	const RID unshaded = material(INFO_RED);
+	RID suns[2];
+	RID sun_lights[2];
+	for (int i = 0; i < 2; i++) {
+		sun_lights[i] = keep(storage->light_create(RR::LIGHT_DIRECTIONAL));
+		storage->light_set_param(sun_lights[i], RR::LIGHT_PARAM_CONTACT_SHADOW_SIZE, 0); // no depth pre-pass for them
+		suns[i] = scene->light_instance_create(sun_lights[i]);
+	}
+	scene->depth_prepass_enabled = false;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		storage->light_set_cull_mask(sun_lights[1], c.second_sun_mask);
+		Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+		Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
+		a->material_override = c.a_unshaded ? unshaded : lit;
+		b->material_override = lit;
+		a->layer_mask = 1;
+		b->layer_mask = 3;
+		view({ a, b }, { suns[0], suns[1] });
+		driver->begin_frame(0.016);
+		EXPECT_EQ(reported()[RR::INFO_DRAW_CALLS_IN_FRAME], c.draws);
+		instances.clear();
+	}
+	for (RID li : suns) {
+		scene->free(li);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLRenderInfoTest, TheDepthPrePassIsOffForTheRenderersTheProjectNames) {
 	// The pre-pass draws the opaque list a second time. The project's list
 	// of renderers to spare it is read at start-up: names matched anywhere

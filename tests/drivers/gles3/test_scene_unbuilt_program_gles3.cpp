@@ -1,7 +1,8 @@
 // A material whose scene program GL refuses to build, drawn frame after
 // frame among boxes that build: the failure is reported when each variant
 // is built and never again, the broken boxes are not drawn (nothing set or
-// drawn with no program in use) and the boxes after them draw as usual.
+// drawn with no program in use, nor counted as a draw call) and the boxes
+// after them draw as usual.
 
 #include "tests/drivers/gles3/scene3d_fixture.h"
 
@@ -53,15 +54,24 @@ TEST_F(GLSceneUnbuiltProgramTest, ABrokenMaterialIsReportedOnceAndSkippedEveryFr
 
 	CameraMatrix projection;
 	projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+	auto render = [&](std::vector<RasterizerScene::InstanceBase *> &p_culled) {
+		storage->update_dirty_resources();
+		storage->info.current_counts.vertices = 0;
+		storage->info.current_counts.draw_calls = 0;
+		driver->set_current_render_target(target);
+		scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, p_culled.data(), int(p_culled.size()), nullptr, 0, nullptr, 0, environment, RID(), RID(), RID(), -1);
+		driver->set_current_render_target(RID());
+	};
+	// The good box alone: the draws the whole view should count.
+	std::vector<RasterizerScene::InstanceBase *> good_only = { good };
+	render(good_only);
+	const uint32_t good_draws = storage->info.current_counts.draw_calls;
+	EXPECT_GT(good_draws, 0u);
 	errors->clear();
 	for (int frame = 0; frame < 3; frame++) {
 		SCOPED_TRACE("frame " + std::to_string(frame));
 		const size_t failures = reports_with(*errors, "SceneShaderGLES3: Vertex Program Compilation Failed:");
-		storage->update_dirty_resources();
-		storage->info.current_counts.vertices = 0;
-		driver->set_current_render_target(target);
-		scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, drawn.data(), int(drawn.size()), nullptr, 0, nullptr, 0, environment, RID(), RID(), RID(), -1);
-		driver->set_current_render_target(RID());
+		render(drawn);
 		const std::vector<Pixel> px = read_target(target, VIEW, VIEW);
 		// The broken boxes leave the background; the good one is red.
 		for (int i = 0; i < 3; i++) {
@@ -71,6 +81,8 @@ TEST_F(GLSceneUnbuiltProgramTest, ABrokenMaterialIsReportedOnceAndSkippedEveryFr
 		EXPECT_TRUE(pixel_near(px[16 * VIEW + 24], Pixel{ 255, 0, 0, 255 }));
 		// Only the good box's 36 vertices were drawn.
 		EXPECT_EQ(storage->info.current_counts.vertices, 36u);
+		// The draw-call figure counts the same: the skipped boxes are not draws.
+		EXPECT_EQ(storage->info.current_counts.draw_calls, good_draws);
 		// Each failed variant reported its build when it was built, in the
 		// first frame; a later frame builds nothing and reports nothing.
 		if (frame == 0) {
