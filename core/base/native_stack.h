@@ -9,7 +9,7 @@
 
 // The lowest stack address a new level may start below: the thread's stack
 // end plus a margin for the engine code between two levels and for an error
-// report; 1 where the stack is unknown or too small to keep a margin (then
+// report, a quarter of a small stack; 1 where the stack is unknown (then
 // only the callers' own depth counts). Measured once per thread, from the
 // stack's low end up to where the thread first asked, not by the block's
 // reported size: the C library may keep the thread's static TLS at the top

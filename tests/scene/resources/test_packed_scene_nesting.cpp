@@ -7,6 +7,7 @@
 #include "tests/scene/resources/text_fixture.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 namespace QV_TEST_UNIT {
 
@@ -45,25 +46,41 @@ struct SmallStackRun {
 };
 
 // A thread with a small stack stops the chain near its end with a report
-// instead of running off it.
+// instead of running off it: a script thread's 256 KiB, and the 64 KiB a
+// native library may give the threads it calls back on. The stack is the
+// test's own mapping, with an unmapped page below it so that running off it
+// faults: the C library would hand a smaller request a larger stack it keeps
+// from an earlier thread.
 TEST_F(SceneNesting, SmallThreadStacksStopTheChainWithAReport) {
-	SmallStackRun run;
-	run.scene = nested_scene_chain(SceneState::MAX_INSTANCE_DEPTH - 1);
-	pthread_attr_t attr;
-	pthread_attr_init(&attr);
-	pthread_attr_setstacksize(&attr, 256 * 1024);
-	pthread_t thread;
-	ASSERT_EQ(pthread_create(&thread, &attr, &SmallStackRun::run, &run), 0);
-	pthread_join(thread, nullptr);
-	pthread_attr_destroy(&attr);
-	EXPECT_EQ(run.result, nullptr);
-	bool stack_report = false;
-	for (const CapturedError &e : errors.errors) {
-		stack_report = stack_report || e.message.find("Sub-scenes nest too deep for this thread's stack (") == 0;
-	}
-	EXPECT_TRUE(stack_report) << errors.last();
-	if (run.result) {
-		memdelete(run.result);
+	for (size_t stack_kib : { 256, 64 }) {
+		SCOPED_TRACE(std::to_string(stack_kib) + " KiB");
+		errors.clear();
+		SmallStackRun run;
+		run.scene = nested_scene_chain(SceneState::MAX_INSTANCE_DEPTH - 1);
+		const size_t guard = 64 * 1024;
+		uint8_t *block = (uint8_t *)mmap(nullptr, guard + stack_kib * 1024, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		ASSERT_NE(block, MAP_FAILED);
+		ASSERT_EQ(mprotect(block, guard, PROT_NONE), 0);
+		pthread_attr_t attr;
+		pthread_attr_init(&attr);
+		pthread_attr_setstack(&attr, block + guard, stack_kib * 1024);
+		pthread_t thread;
+		const int created = pthread_create(&thread, &attr, &SmallStackRun::run, &run);
+		if (created == 0) {
+			pthread_join(thread, nullptr);
+		}
+		pthread_attr_destroy(&attr);
+		munmap(block, guard + stack_kib * 1024);
+		ASSERT_EQ(created, 0);
+		EXPECT_EQ(run.result, nullptr);
+		bool stack_report = false;
+		for (const CapturedError &e : errors.errors) {
+			stack_report = stack_report || e.message.find("Sub-scenes nest too deep for this thread's stack (") == 0;
+		}
+		EXPECT_TRUE(stack_report) << errors.last();
+		if (run.result) {
+			memdelete(run.result);
+		}
 	}
 }
 
