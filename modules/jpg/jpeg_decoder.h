@@ -5,7 +5,8 @@
 // libjpeg-turbo: a memory stream, the size and component count from the
 // headers, then one scan line at a time (1 byte per pixel for gray, 4 for
 // colour: R, G, B and a padding byte). Baseline and progressive streams;
-// chroma is upsampled by interpolation (libjpeg's fancy upsampling), not
+// chroma is upsampled by interpolation (libjpeg's fancy upsampling; 4:1:1
+// chroma, which libjpeg would replicate, is interpolated here), not
 // replicated. libjpeg's errors end in a longjmp back into this class, which
 // holds no C++ object across it. Four-component (CMYK) streams are refused.
 

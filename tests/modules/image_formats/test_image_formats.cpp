@@ -2,7 +2,8 @@
 // Radiance HDR, through the loader table and the memory hooks; their
 // formats, sizes and error codes exactly, and the damaged files each must
 // refuse without reading outside what it holds. Fixtures are made in the
-// test by Pillow, cwebp and byte-exact Python writers.
+// test by Pillow, cwebp, byte-exact Python writers and, for the chroma
+// subsamplings Pillow does not write, libjpeg's own encoder.
 
 #include "core/classes/image.h"
 #include "core/io/file_access.h"
@@ -19,7 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace QV_TEST_UNIT {
 
@@ -82,6 +87,50 @@ std::vector<uint8_t> gradient_rgb() {
 	return px;
 }
 
+// A JPEG of a w x h picture given as Y, Cb and Cr bytes (3 a pixel), its
+// chroma sampled p_h_samp x p_v_samp times coarser than luma, at quality
+// 100: flat 8 x 8 blocks come back exactly.
+std::string ycbcr_jpeg(const std::vector<uint8_t> &p_ycc, int p_w, int p_h, int p_h_samp, int p_v_samp, bool p_progressive) {
+	jpeg_compress_struct c;
+	jpeg_error_mgr err;
+	c.err = jpeg_std_error(&err);
+	jpeg_create_compress(&c);
+	unsigned char *out = nullptr;
+	unsigned long out_size = 0;
+	jpeg_mem_dest(&c, &out, &out_size);
+	c.image_width = JDIMENSION(p_w);
+	c.image_height = JDIMENSION(p_h);
+	c.input_components = 3;
+	c.in_color_space = JCS_YCbCr;
+	jpeg_set_defaults(&c);
+	jpeg_set_quality(&c, 100, TRUE);
+	c.comp_info[0].h_samp_factor = p_h_samp;
+	c.comp_info[0].v_samp_factor = p_v_samp;
+	if (p_progressive) {
+		jpeg_simple_progression(&c);
+	}
+	jpeg_start_compress(&c, TRUE);
+	while (c.next_scanline < c.image_height) {
+		JSAMPROW row = const_cast<uint8_t *>(p_ycc.data()) + size_t(c.next_scanline) * p_w * 3;
+		jpeg_write_scanlines(&c, &row, 1);
+	}
+	jpeg_finish_compress(&c);
+	jpeg_destroy_compress(&c);
+	std::string bytes((const char *)out, out_size);
+	free(out);
+	return bytes;
+}
+
+// The RGB a decoder makes of Y, Cb and Cr (the JFIF conversion).
+void ycbcr_to_rgb(double p_y, double p_cb, double p_cr, double r_rgb[3]) {
+	r_rgb[0] = p_y + 1.402 * (p_cr - 128);
+	r_rgb[1] = p_y - 0.344136 * (p_cb - 128) - 0.714136 * (p_cr - 128);
+	r_rgb[2] = p_y + 1.772 * (p_cb - 128);
+	for (int i = 0; i < 3; i++) {
+		r_rgb[i] = r_rgb[i] < 0 ? 0 : (r_rgb[i] > 255 ? 255 : r_rgb[i]);
+	}
+}
+
 } // namespace
 
 TEST_F(ImageFormats, JPEGBaselineProgressiveGrayAndRefusals) {
@@ -140,6 +189,62 @@ open('cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
 	buffer.instance();
 	EXPECT_EQ(buffer->load_jpg_from_buffer(pool_of(jpg)), OK);
 	EXPECT_EQ(buffer->load_jpg_from_buffer(pool_of("junk")), ERR_PARSE_ERROR);
+}
+
+// Chroma sampled coarser than luma comes back interpolated between
+// neighbouring samples, linearly at each pixel's centre (at 2x: weights 3
+// and 1), for every sampling, baseline and progressive: at a sharp chroma
+// edge of an even grey the pixels beside it blend the two sides, where
+// replicated samples would jump at the edge. 61 x 11 pixels: the last
+// samples of a row and of a column cover part of their span only.
+TEST_F(ImageFormats, JPEGChromaIsInterpolatedAtEverySampling) {
+	const int w = 61, h = 11, edge = 32; // the edge on a chroma block's side for every sampling
+	const uint8_t left[2] = { 64, 192 }, right[2] = { 192, 64 }; // Cb, Cr
+	std::vector<uint8_t> ycc;
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			const uint8_t *c = x < edge ? left : right;
+			ycc.insert(ycc.end(), { 128, c[0], c[1] });
+		}
+	}
+	const struct {
+		int h_samp, v_samp;
+		bool progressive;
+	} cases[] = { { 1, 1, false }, { 2, 1, false }, { 2, 2, false }, { 4, 1, false }, { 4, 1, true }, { 2, 1, true } };
+	for (const auto &c : cases) {
+		const std::string name = std::to_string(c.h_samp) + "x" + std::to_string(c.v_samp) + (c.progressive ? "p" : "") + ".jpg";
+		SCOPED_TRACE(name);
+		dir.write(name, ycbcr_jpeg(ycc, w, h, c.h_samp, c.v_samp, c.progressive));
+		Ref<Image> img;
+		ASSERT_EQ(load(name.c_str(), img), OK);
+		ASSERT_EQ(img->get_size(), Vector2(w, h));
+		ASSERT_EQ(img->get_format(), Image::FORMAT_RGB8);
+		const std::vector<uint8_t> px = bytes_of(img);
+		const int samples = (w + c.h_samp - 1) / c.h_samp;
+		int worst = 0, blended = 0;
+		for (int x = 0; x < w; x++) {
+			// Where the pixel's centre falls among the chroma samples' centres.
+			const double at = std::min(std::max((x + 0.5) / c.h_samp - 0.5, 0.0), double(samples - 1));
+			const int k = int(at);
+			const double t = at - k;
+			double chroma[2];
+			for (int i = 0; i < 2; i++) {
+				const double here = k * c.h_samp < edge ? left[i] : right[i];
+				const double next = (k + 1) * c.h_samp < edge ? left[i] : right[i];
+				chroma[i] = here + t * (next - here);
+			}
+			blended += chroma[0] != left[0] && chroma[0] != right[0];
+			double rgb[3];
+			ycbcr_to_rgb(128, chroma[0], chroma[1], rgb);
+			for (int y = 0; y < h; y++) {
+				for (int i = 0; i < 3; i++) {
+					worst = std::max(worst, int(std::lround(std::abs(px[(y * w + x) * 3 + i] - rgb[i]))));
+				}
+			}
+		}
+		EXPECT_EQ(blended, c.h_samp == 1 ? 0 : c.h_samp);
+		EXPECT_LE(worst, 2);
+	}
 }
 
 // A file handed over at its end, as a container with an empty payload
