@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+#include <jerror.h>
+
 // Plain C data only: a longjmp out of libjpeg skips destructors.
 struct JpegDecoderState {
 	jpeg_decompress_struct cinfo;
@@ -32,10 +34,17 @@ static void _output_message(j_common_ptr) {
 	// Warnings of libjpeg stay quiet; the loader maps failures to codes.
 }
 
-// Corrupt-data warnings would let libjpeg go on with made-up data; treat
-// each as an error instead.
+// A warning that the scan data was damaged or cut would let libjpeg go on
+// with made-up pixels: it ends the decoding as an error does. The others
+// change no pixel: bytes skipped between two segments (some writers leave
+// a few before the end marker, which a progressive stream reads before its
+// first line, a baseline one never) and an unknown JFIF revision.
 static void _emit_message(j_common_ptr p_cinfo, int p_level) {
-	if (p_level < 0) {
+	if (p_level >= 0) {
+		return;
+	}
+	const int code = p_cinfo->err->msg_code;
+	if (code != JWRN_EXTRANEOUS_DATA && code != JWRN_JFIF_MAJOR) {
 		_error_exit(p_cinfo);
 	}
 }

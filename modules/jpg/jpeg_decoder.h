@@ -8,7 +8,8 @@
 // chroma is upsampled by interpolation (libjpeg's fancy upsampling; 4:1:1
 // chroma, which libjpeg would replicate, is interpolated here), not
 // replicated. libjpeg's errors end in a longjmp back into this class, which
-// holds no C++ object across it. Four-component (CMYK) streams are refused.
+// holds no C++ object across it, and so do its warnings of damaged or cut
+// scan data. Four-component (CMYK) streams are refused.
 
 #include <cstddef>
 #include <cstdint>

@@ -247,6 +247,56 @@ TEST_F(ImageFormats, JPEGChromaIsInterpolatedAtEverySampling) {
 	}
 }
 
+// Stray bytes between a stream's segments, as some writers leave before
+// the end marker or between header segments, are only a warning of the
+// library's, which skips them and decodes the stream whole: it loads as the
+// clean stream does, baseline or progressive (which reads up to the end
+// marker before its first line). So does a JFIF revision the library does
+// not know. Cut scan data still refuses the load.
+TEST_F(ImageFormats, JPEGWarningsLoadAndCutScansAreRefused) {
+	ASSERT_TRUE(make_image_fixtures(dir, std::string(GRADIENT) + R"(
+img = Image.frombytes('RGB', (32, 24), px)
+img.save('base.jpg', quality=95)
+img.save('prog.jpg', quality=95, progressive=True)
+for name in ('base', 'prog'):
+    data = open(name + '.jpg', 'rb').read()
+    assert data.endswith(b'\xff\xd9')
+    # More than the few bytes the scan's bit reader takes in ahead.
+    open(name + '_stray.jpg', 'wb').write(data[:-2] + bytes(range(1, 17)) + data[-2:])
+    tables = data.index(b'\xff\xdb')
+    open(name + '_stray_head.jpg', 'wb').write(data[:tables] + b'\x00\x17\x2a' + data[tables:])
+    open(name + '_cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
+    assert data[6:13] == b'JFIF\x00\x01\x01'
+    open(name + '_jfif2.jpg', 'wb').write(data[:11] + b'\x02' + data[12:])
+)"));
+	const struct {
+		const char *file;
+		const char *clean; // the file it decodes as; null: refused
+	} cases[] = {
+		{ "base_stray.jpg", "base.jpg" },
+		{ "prog_stray.jpg", "prog.jpg" },
+		{ "base_stray_head.jpg", "base.jpg" },
+		{ "prog_stray_head.jpg", "prog.jpg" },
+		{ "prog_jfif2.jpg", "prog.jpg" }, // a JFIF revision the library does not know
+		{ "base_cut.jpg", nullptr },
+		{ "prog_cut.jpg", nullptr },
+	};
+	for (const auto &c : cases) {
+		Ref<Image> img = memnew(Image(1, 1, false, Image::FORMAT_L8));
+		ErrorCapture errors;
+		const Error err = img->load(dir.str(c.file));
+		if (!c.clean) {
+			EXPECT_EQ(err, ERR_FILE_CORRUPT) << c.file;
+			EXPECT_EQ(img->get_size(), Vector2(1, 1)) << c.file;
+			continue;
+		}
+		EXPECT_EQ(err, OK) << c.file;
+		Ref<Image> clean;
+		ASSERT_EQ(load(c.clean, clean), OK) << c.clean;
+		EXPECT_TRUE(err != OK || bytes_of(img) == bytes_of(clean)) << c.file;
+	}
+}
+
 // A file handed over at its end, as a container with an empty payload
 // hands it: the JPEG and WebP loaders take the whole file's length, as for
 // any file, and decode that many bytes, none of them read (zeros), so the
