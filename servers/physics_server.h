@@ -497,7 +497,9 @@ public:
 
 	// Not in the table, for the area node: whether an area taken out of its
 	// space gets every overlap it held reported as removed, at the query
-	// flush, as any overlap that ends (false: they go unreported).
+	// flush, as any overlap that ends (false: they go unreported). Only
+	// overlaps reported entering are: one whose entering was still to be
+	// reported goes unheard.
 	virtual bool area_reports_overlaps_on_leaving_space() const = 0;
 
 	PhysicsServer();

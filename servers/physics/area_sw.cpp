@@ -24,18 +24,26 @@ void AreaSW::set_transform(const Transform &p_transform) {
 
 void AreaSW::set_space(SpaceSW *p_space) {
 	if (get_space()) {
-		if (monitor_query_list.in_list()) {
-			get_space()->area_remove_from_monitor_query_list(&monitor_query_list);
-		}
 		if (moved_list.in_list()) {
 			get_space()->area_remove_from_moved_list(&moved_list);
 		}
+		// Leaving, the monitor maps are kept and the area stays queued on
+		// the old space. Cleared, an overlap whose entering was still to be
+		// reported came out of its ending pair at -1, and the receiver was
+		// told of an exit it had never heard enter; and an exit still to be
+		// reported was lost, so a body it had heard enter stayed inside for
+		// good.
+	} else {
+		// Joining from no space, the space reports every overlap anew (an
+		// area node that left the tree forgot them); what an earlier space
+		// has not yet reported goes.
+		monitored_bodies.clear();
+		monitored_areas.clear();
 	}
-	monitored_bodies.clear();
-	monitored_areas.clear();
 	// The pairs of the old space end here, while the area is still in it:
-	// each overlap they held counts out and queues the area there, so the
-	// old space's next flush tells the receivers what left.
+	// each overlap they held counts out (an entering still to be reported
+	// drops to 0) and queues the area there, so the old space's next flush
+	// tells the receivers what left.
 	_set_space(p_space);
 }
 

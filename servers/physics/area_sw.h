@@ -9,9 +9,11 @@
 // Overlaps are found by the area pairs, which count each (other object,
 // other shape, own shape) in and out of the two monitor maps; the query
 // flush turns every non-zero count into one callback and drops the entry.
-// An area leaving its space drops its pending events without reporting
-// them; the pairs it leaves behind then count out what they held, and the
-// old space's next flush reports those exits.
+// An area leaving its space keeps its pending events and stays queued on
+// the old space; the pairs it leaves behind count out what they held (an
+// entering still to be reported drops to 0), and the old space's next flush
+// reports the exits of what its receivers heard enter. Joining a space from
+// none starts from empty maps.
 
 #include "core/templates/local_vector.h"
 #include "core/templates/map.h"

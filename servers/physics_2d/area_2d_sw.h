@@ -5,6 +5,10 @@
 // it (by its override mode and priority) and reports bodies and areas that
 // enter and leave it. Overlap changes found during a step are counted per
 // (object, shape, area shape) key and delivered at the next query flush.
+// An area leaving its space keeps what is pending and stays queued there:
+// the pairs it leaves count out what they held (an entering still to be
+// reported drops to 0), so the old space's flush reports the exits of what
+// its receivers heard enter. Joining a space from none starts afresh.
 // A space's default area (priority -1) holds the space's own gravity.
 
 #include "core/templates/map.h"

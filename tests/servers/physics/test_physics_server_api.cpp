@@ -7,11 +7,13 @@
 
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
+#include "tests/servers/area_leaving_space_cases.h"
 #include "tests/support/error_capture.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -803,8 +805,8 @@ TEST(PhysicsServerApi3D, MonitorEventsFollowTheReceiverAndTheSpace) {
 	w.server->area_set_monitor_callback(area, &second, "event");
 	w.run(2);
 	EXPECT_EQ(second.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
-	// Moving the area to another space drops what was pending, and the
-	// overlaps it leaves behind report nothing either.
+	// Moving the area to another space still reports the exit that was
+	// pending, and the space it comes back to reports the ball entering.
 	w.server->body_set_state(ball, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(10, 0, 0))); // pending until the next flush
 	const RID other = w.server->space_create();
 	w.server->space_set_active(other, true);
@@ -813,10 +815,10 @@ TEST(PhysicsServerApi3D, MonitorEventsFollowTheReceiverAndTheSpace) {
 	w.server->area_set_space(area, w.space);
 	w.server->body_set_state(ball, PS::BODY_STATE_TRANSFORM, Transform());
 	w.run(3);
-	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_ADDED }));
+	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED, PS::AREA_BODY_ADDED }));
 	w.server->area_set_space(area, other); // with the ball inside: it leaves
 	w.run(3);
-	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED }));
+	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED, PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED }));
 	w.server->free(area);
 	w.server->free(other);
 }
@@ -904,6 +906,154 @@ TEST(PhysicsServerApi3D, FreeingASpaceWithExitsQueuedReportsNothing) {
 		EXPECT_EQ(errors.count(), 0u) << errors.last();
 		w.server->free(body);
 		w.server->free(area);
+	}
+}
+
+// The statuses each object was reported with, in order; with an area to
+// take out of its space at the first entry it hears.
+class OverlapLedger3D : public Object {
+	QVCLASS(OverlapLedger3D, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("event", &OverlapLedger3D::event);
+	}
+
+public:
+	PhysicsServer *server = nullptr;
+	RID leaving; // taken out of its space at the first entry, when set
+	std::vector<RID> order; // each object as first heard of
+	std::map<RID, std::vector<int>> heard;
+	void event(int p_status, RID p_rid, int64_t, int, int) {
+		if (!heard.count(p_rid)) {
+			order.push_back(p_rid);
+		}
+		heard[p_rid].push_back(p_status);
+		if (leaving.is_valid() && p_status == PS::AREA_BODY_ADDED) {
+			server->area_set_space(leaving, RID());
+			leaving = RID();
+		}
+	}
+	size_t count() const {
+		size_t n = 0;
+		for (const auto &h : heard) {
+			n += h.second.size();
+		}
+		return n;
+	}
+};
+
+// The cases the header describes, on this server.
+TEST(PhysicsServerApi3D, LeavingASpaceEndsOnlyTheOverlapsTheReceiverHeardEnter) {
+	if (!ClassDB::class_exists("OverlapLedger3D")) {
+		ClassDB::register_class<OverlapLedger3D>();
+	}
+	typedef AreaLeavingSpaceCase C;
+	for (const bool areas : { false, true }) {
+		for (const C &c : C::all(PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED)) {
+			SCOPED_TRACE(std::string(areas ? "areas: " : "bodies: ") + c.name);
+			PhysicsWorld3D w;
+			const RID home = c.to == C::FREED_SPACE ? w.server->space_create() : w.space;
+			const RID other = w.server->space_create();
+			for (const RID &s : { home, other }) {
+				w.server->space_set_active(s, true);
+				w.server->area_set_param(s, PS::AREA_PARAM_GRAVITY, 0.0);
+			}
+			const RID area = w.server->area_create();
+			w.server->area_add_shape(area, w.box_shape(Vector3(2, 2, 2)));
+			OverlapLedger3D ledger;
+			ledger.server = w.server;
+			if (c.before == C::IN_FLUSH) {
+				ledger.leaving = area;
+			}
+			if (areas) {
+				w.server->area_set_area_monitor_callback(area, &ledger, "event");
+			} else {
+				w.server->area_set_monitor_callback(area, &ledger, "event");
+			}
+			std::vector<RID> objects;
+			const RID object_shape = w.sphere_shape(0.5);
+			for (int i = 0; i < (c.before == C::IN_FLUSH ? 2 : 1); i++) {
+				RID o;
+				if (areas) {
+					o = w.server->area_create();
+					w.server->area_add_shape(o, object_shape);
+					w.server->area_set_monitorable(o, true);
+				} else {
+					o = w.server->body_create(PS::BODY_MODE_RIGID);
+					w.server->body_add_shape(o, object_shape);
+				}
+				objects.push_back(o);
+			}
+			auto put_in = [&](RID p_object, RID p_space) {
+				if (areas) {
+					w.server->area_set_space(p_object, p_space);
+				} else {
+					w.server->body_set_space(p_object, p_space);
+				}
+			};
+			// The area and the objects inside it, placed once in the space:
+			// pairs of two areas are tested in a step after one moved.
+			auto meet_in = [&](RID p_space) {
+				w.server->area_set_space(area, p_space);
+				w.server->area_set_transform(area, Transform());
+				for (size_t i = 0; i < objects.size(); i++) {
+					put_in(objects[i], p_space);
+					const Transform at(Basis(), Vector3(i, 0, 0));
+					if (areas) {
+						w.server->area_set_transform(objects[i], at);
+					} else {
+						w.server->body_set_state(objects[i], PS::BODY_STATE_TRANSFORM, at);
+					}
+				}
+			};
+			meet_in(home);
+			// A tick flushes before it steps: what its step counts waits for
+			// the next one.
+			w.tick(); // counted in, not yet reported
+			ASSERT_EQ(ledger.count(), 0u);
+			if (c.before != C::ENTRY_PENDING) {
+				w.tick(); // reported (from the receiver, the area is out)
+				if (c.before != C::IN_FLUSH) {
+					ASSERT_EQ(ledger.count(), 1u);
+				}
+			}
+			if (c.before == C::EXIT_PENDING) {
+				put_in(objects[0], RID()); // counted out at once, not yet reported
+			}
+			switch (c.to) {
+				case C::NO_SPACE:
+					if (c.before != C::IN_FLUSH) {
+						w.server->area_set_space(area, RID());
+					}
+					break;
+				case C::OTHER_SPACE:
+					w.server->area_set_space(area, other);
+					break;
+				case C::FREED_SPACE:
+					w.server->free(home);
+					meet_in(other);
+					break;
+				case C::OUT_AND_BACK:
+					w.server->area_set_space(area, RID());
+					w.server->area_set_space(area, home);
+					w.server->area_set_transform(area, Transform());
+					break;
+			}
+			w.run(3);
+			const RID first = ledger.order.empty() ? RID() : ledger.order[0];
+			EXPECT_EQ(ledger.heard[first], c.first);
+			for (const RID &o : objects) {
+				if (o != first) {
+					EXPECT_EQ(ledger.heard[o], c.second);
+				}
+			}
+			for (const RID &o : objects) {
+				w.server->free(o);
+			}
+			w.server->free(area);
+			w.server->free(other);
+		}
 	}
 }
 

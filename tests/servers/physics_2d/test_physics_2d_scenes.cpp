@@ -1,8 +1,9 @@
 // Whole scenes stepped through the server interface in each thread model:
 // resting, stacking, a bullet against a thin wall with continuous
-// collision, joints holding, areas reporting, sleeping, and the same
-// scene run twice giving the same bits.
+// collision, joints holding, areas reporting (also as they leave their
+// space), sleeping, and the same scene run twice giving the same bits.
 
+#include "tests/servers/area_leaving_space_cases.h"
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -10,6 +11,8 @@
 #include "core/object/object.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -400,6 +403,149 @@ TEST_P(Scenes, AnUnreportedAreaFreedInsideIsReportedLeaving) {
 	EXPECT_EQ(receiver->rids[0], item);
 	w.free(zone);
 	memdelete(receiver);
+}
+
+// The statuses each object was reported with, in order; with an area to
+// take out of its space at the first entry it hears.
+class OverlapLedger2D : public Object {
+	QVCLASS(OverlapLedger2D, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("event", &OverlapLedger2D::event);
+	}
+
+public:
+	Physics2DServer *server = nullptr;
+	RID leaving; // taken out of its space at the first entry, when set
+	std::vector<RID> order; // each object as first heard of
+	std::map<RID, std::vector<int>> heard;
+	void event(int p_status, RID p_rid, int64_t, int, int) {
+		if (!heard.count(p_rid)) {
+			order.push_back(p_rid);
+		}
+		heard[p_rid].push_back(p_status);
+		if (leaving.is_valid() && p_status == Physics2DServer::AREA_BODY_ADDED) {
+			server->area_set_space(leaving, RID());
+			leaving = RID();
+		}
+	}
+	size_t count() const {
+		size_t n = 0;
+		for (const auto &h : heard) {
+			n += h.second.size();
+		}
+		return n;
+	}
+};
+
+// The cases the header describes, on this server.
+TEST_P(Scenes, LeavingASpaceEndsOnlyTheOverlapsTheReceiverHeardEnter) {
+	static bool registered = (ClassDB::register_class<OverlapLedger2D>(), true);
+	(void)registered;
+	typedef AreaLeavingSpaceCase C;
+	for (const bool areas : { false, true }) {
+		for (const C &c : C::all(Physics2DServer::AREA_BODY_ADDED, Physics2DServer::AREA_BODY_REMOVED)) {
+			SCOPED_TRACE(std::string(areas ? "areas: " : "bodies: ") + c.name);
+			PhysicsWorld w(GetParam());
+			Physics2DServer *ps = w.server;
+			const RID home = c.to == C::FREED_SPACE ? ps->space_create() : w.space;
+			const RID other = w.keep(ps->space_create());
+			for (const RID &s : { home, other }) {
+				ps->space_set_active(s, true);
+				ps->area_set_param(s, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+			}
+			const RID area = w.keep(ps->area_create());
+			ps->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
+			OverlapLedger2D ledger;
+			ledger.server = ps;
+			if (c.before == C::IN_FLUSH) {
+				ledger.leaving = area;
+			}
+			if (areas) {
+				ps->area_set_area_monitor_callback(area, &ledger, "event");
+			} else {
+				ps->area_set_monitor_callback(area, &ledger, "event");
+			}
+			std::vector<RID> objects;
+			const RID object_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0);
+			for (int i = 0; i < (c.before == C::IN_FLUSH ? 2 : 1); i++) {
+				RID o;
+				if (areas) {
+					o = ps->area_create();
+					ps->area_add_shape(o, object_shape);
+					ps->area_set_monitorable(o, true);
+				} else {
+					o = ps->body_create();
+					ps->body_add_shape(o, object_shape);
+				}
+				objects.push_back(w.keep(o));
+			}
+			auto put_in = [&](RID p_object, RID p_space) {
+				if (areas) {
+					ps->area_set_space(p_object, p_space);
+				} else {
+					ps->body_set_space(p_object, p_space);
+				}
+			};
+			// The area and the objects inside it, placed once in the space:
+			// pairs of two areas are tested in a step after one moved.
+			auto meet_in = [&](RID p_space) {
+				ps->area_set_space(area, p_space);
+				ps->area_set_transform(area, Transform2D());
+				for (size_t i = 0; i < objects.size(); i++) {
+					put_in(objects[i], p_space);
+					const Transform2D at(0, Vector2(i * 2.0f, 0));
+					if (areas) {
+						ps->area_set_transform(objects[i], at);
+					} else {
+						ps->body_set_state(objects[i], Physics2DServer::BODY_STATE_TRANSFORM, at);
+					}
+				}
+			};
+			meet_in(home);
+			// A tick flushes before it steps: what its step counts waits for
+			// the next one.
+			w.tick(); // counted in, not yet reported
+			ASSERT_EQ(ledger.count(), 0u);
+			if (c.before != C::ENTRY_PENDING) {
+				w.tick(); // reported (from the receiver, the area is out)
+				if (c.before != C::IN_FLUSH) {
+					ASSERT_EQ(ledger.count(), 1u);
+				}
+			}
+			if (c.before == C::EXIT_PENDING) {
+				put_in(objects[0], RID()); // counted out at once, not yet reported
+			}
+			switch (c.to) {
+				case C::NO_SPACE:
+					if (c.before != C::IN_FLUSH) {
+						ps->area_set_space(area, RID());
+					}
+					break;
+				case C::OTHER_SPACE:
+					ps->area_set_space(area, other);
+					break;
+				case C::FREED_SPACE:
+					ps->free(home);
+					meet_in(other);
+					break;
+				case C::OUT_AND_BACK:
+					ps->area_set_space(area, RID());
+					ps->area_set_space(area, home);
+					ps->area_set_transform(area, Transform2D());
+					break;
+			}
+			w.run(3);
+			const RID first = ledger.order.empty() ? RID() : ledger.order[0];
+			EXPECT_EQ(ledger.heard[first], c.first);
+			for (const RID &o : objects) {
+				if (o != first) {
+					EXPECT_EQ(ledger.heard[o], c.second);
+				}
+			}
+		}
+	}
 }
 
 // Callbacks of the query flush that change bodies through the server.

@@ -1,0 +1,47 @@
+#ifndef QV_TEST_AREA_LEAVING_SPACE_CASES_H
+#define QV_TEST_AREA_LEAVING_SPACE_CASES_H
+
+// The ways a monitoring area of the built-in 2D and 3D servers leaves its
+// space with one overlap in each state of being reported, and what its
+// receiver hears of each object, for the two servers' tests alike: an
+// entry still waiting for the flush goes with its overlap (no exit of what
+// was never reported inside), an exit still waiting is reported (nothing
+// reported inside stays there for good), and an area back in a space
+// straight from none hears of every overlap anew, as an area node that left
+// the tree expects.
+
+#include <vector>
+
+struct AreaLeavingSpaceCase {
+	enum Before {
+		ENTRY_PENDING, // counted in by the last step
+		HEARD, // reported entering
+		EXIT_PENDING, // reported entering, then counted out (the object left its space)
+		IN_FLUSH, // taken out by its receiver at the first entry, a second one pending
+	};
+	enum To {
+		NO_SPACE,
+		OTHER_SPACE,
+		FREED_SPACE, // its space freed, then it meets the object in another
+		OUT_AND_BACK, // out of any space and back, before the flush
+	};
+	const char *name;
+	Before before;
+	To to;
+	std::vector<int> first, second; // heard of the first object heard of, and of the other
+
+	static std::vector<AreaLeavingSpaceCase> all(int p_added, int p_removed) {
+		return {
+			{ "entry heard, out of any space", HEARD, NO_SPACE, { p_added, p_removed }, {} },
+			{ "entry heard, to another space", HEARD, OTHER_SPACE, { p_added, p_removed }, {} },
+			{ "entry heard, out and back before the flush", HEARD, OUT_AND_BACK, { p_added, p_added }, {} },
+			{ "entry pending, out of any space", ENTRY_PENDING, NO_SPACE, {}, {} },
+			{ "entry pending, to another space", ENTRY_PENDING, OTHER_SPACE, {}, {} },
+			{ "entry pending, space freed", ENTRY_PENDING, FREED_SPACE, { p_added }, {} },
+			{ "exit pending, out of any space", EXIT_PENDING, NO_SPACE, { p_added, p_removed }, {} },
+			{ "from the receiver, a second entry pending", IN_FLUSH, NO_SPACE, { p_added, p_removed }, {} },
+		};
+	}
+};
+
+#endif // QV_TEST_AREA_LEAVING_SPACE_CASES_H
