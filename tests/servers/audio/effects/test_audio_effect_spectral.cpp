@@ -48,8 +48,8 @@ TEST(SmbFft, ImpulseIsFlatAndRoundTripScalesByN) {
 	}
 }
 
-// The output lags by frame - hop samples and starts with hop exact zeros;
-// a doubled pitch moves a tone an octave up.
+// The output starts with hop exact zeros and a sound comes out a whole
+// frame later; a doubled pitch moves a tone an octave up.
 TEST_F(AudioEffectSpectralTest, PitchShiftMovesAToneAndKeepsItsLatency) {
 	Ref<AudioEffectPitchShift> ps;
 	ps.instance();
@@ -59,6 +59,38 @@ TEST_F(AudioEffectSpectralTest, PitchShiftMovesAToneAndKeepsItsLatency) {
 		ASSERT_EQ(out[i].l, 0.0f) << i;
 	}
 	EXPECT_NE(out[600].l, 0.0f); // the first frame went out after one hop
+	// The lag follows from the buffering: a sample waits a hop for its
+	// frame to be transformed, then the frame's overlap-add goes out one
+	// hop at a time, and the sample sits at frame - hop in it. So an
+	// impulse comes out frame samples later (2048 at the defaults), as an
+	// impulse, wherever it falls within a hop.
+	const struct {
+		int fft_size, frame, at;
+	} impulses[] = {
+		{ AudioEffectPitchShift::FFT_SIZE_2048, 2048, 0 },
+		{ AudioEffectPitchShift::FFT_SIZE_2048, 2048, 300 },
+		{ AudioEffectPitchShift::FFT_SIZE_256, 256, 1000 },
+	};
+	for (const auto &c : impulses) {
+		SCOPED_TRACE(std::to_string(c.frame) + " frame, impulse at " + std::to_string(c.at));
+		Ref<AudioEffectPitchShift> fresh;
+		fresh.instance();
+		fresh->set_fft_size((AudioEffectPitchShift::FFT_Size)c.fft_size);
+		std::vector<AudioFrame> in(8192, AudioFrame(0, 0));
+		in[c.at] = AudioFrame(1, 1);
+		const std::vector<AudioFrame> heard = run_effect(fresh, in);
+		int peak = 0;
+		for (int i = 1; i < (int)heard.size(); i++) {
+			peak = std::fabs(heard[i].l) > std::fabs(heard[peak].l) ? i : peak;
+		}
+		EXPECT_EQ(peak, c.at + c.frame);
+		EXPECT_GT(std::fabs(heard[peak].l), 1.0f);
+		for (int i = 0; i < (int)heard.size(); i++) {
+			if (i != peak) {
+				ASSERT_LT(std::fabs(heard[i].l), 0.05f) << i;
+			}
+		}
+	}
 	// Factor 1 keeps the tone at its pitch.
 	EXPECT_GT(tone_amplitude(out, 8192, 22050, 441), 0.3);
 	EXPECT_LT(tone_amplitude(out, 8192, 22050, 882), 0.02);
