@@ -64,6 +64,27 @@ TEST_F(BodyMotion3D, AnObstacleStopsTheMotionJustBeforeItsFirstTouch) {
 	EXPECT_EQ(r.motion, Vector3(4, 0, 0));
 }
 
+// A record used for a free motion after a colliding one names no collider:
+// the id and the shape index the colliding motion left are cleared.
+TEST_F(BodyMotion3D, AReusedRecordForgetsTheLastCollider) {
+	const RID wall = w.server->body_create(PS::BODY_MODE_STATIC);
+	// The wall's second shape is the one in the way, so its index is not 0.
+	w.server->body_add_shape(wall, w.box_shape(Vector3(0.5, 0.5, 0.5)), Transform(Basis(), Vector3(0, 50, 0)));
+	w.server->body_add_shape(wall, w.box_shape(Vector3(0.5, 2, 2)), Transform(Basis(), Vector3(3, 0, 0)));
+	w.server->body_attach_object_instance_id(wall, 77);
+	w.server->body_set_space(wall, w.space);
+	PS::MotionResult r;
+	ASSERT_TRUE(test(Vector3(4, 0, 0), r));
+	ASSERT_EQ(r.collider_id, 77u);
+	ASSERT_EQ(r.collider_shape, 1);
+
+	EXPECT_FALSE(test(Vector3(0, 0, 3), r));
+	EXPECT_EQ(r.collider_id, 0u);
+	EXPECT_EQ(r.collider_shape, 0);
+	EXPECT_EQ(r.motion, Vector3(0, 0, 3));
+	EXPECT_EQ(r.remainder, Vector3());
+}
+
 TEST_F(BodyMotion3D, AMovingColliderReportsItsVelocityAtTheContact) {
 	const RID block = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 2, 2)), Vector3(3, 0, 0));
 	w.server->body_set_state(block, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(0, 0, 2));

@@ -132,6 +132,48 @@ TEST(BodyMotion2D, OneWayContactAtTheEndKeepsToItsCone) {
 	}
 }
 
+// A result object used for a free motion after a colliding one tells of no
+// collision: the collider, its id and its shape index are those of no
+// object, not the ones the colliding motion left.
+TEST(BodyMotion2D, AReusedResultObjectForgetsTheLastCollider) {
+	PhysicsWorld w(0);
+	Object *owner = memnew(Object);
+	const RID wall = w.server->body_create();
+	w.keep(wall);
+	w.server->body_set_mode(wall, Physics2DServer::BODY_MODE_STATIC);
+	// The wall's second shape is the one in the way, so its index is not 0.
+	w.server->body_add_shape(wall, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10)), Transform2D(0, Vector2(0, 500)));
+	w.server->body_add_shape(wall, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 100)), Transform2D(0, Vector2(100, 0)));
+	w.server->body_attach_object_instance_id(wall, owner->get_instance_id());
+	w.server->body_set_space(wall, w.space);
+	const RID mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0), Vector2());
+	w.run(1);
+
+	Ref<Physics2DTestMotionResult> result;
+	result.instance();
+	// The server's method as a script calls it, with the result object.
+	const auto test = [&](const Vector2 &p_motion) {
+		const Variant args[] = { mover, Transform2D(), p_motion, true, 0.08, result };
+		const Variant *argp[] = { &args[0], &args[1], &args[2], &args[3], &args[4], &args[5] };
+		VariantCallError error;
+		const Variant hit = w.server->call("body_test_motion", argp, 6, error);
+		EXPECT_EQ(error.error, VariantCallError::CALL_OK);
+		return bool(hit);
+	};
+	ASSERT_TRUE(test(Vector2(200, 0)));
+	ASSERT_EQ(result->get_collider(), owner);
+	ASSERT_EQ(result->get_collider_id(), owner->get_instance_id());
+	ASSERT_EQ(result->get_collider_shape(), 1);
+
+	EXPECT_FALSE(test(Vector2(0, 50)));
+	EXPECT_EQ(result->get_collider(), nullptr);
+	EXPECT_EQ(result->get_collider_id(), 0u);
+	EXPECT_EQ(result->get_collider_shape(), 0);
+	EXPECT_EQ(result->get_motion(), Vector2(0, 50));
+	EXPECT_EQ(result->get_motion_remainder(), Vector2());
+	memdelete(owner);
+}
+
 // Each ray shape gets one result, counted from the first, whatever its index
 // among the body's shapes; with no room for results nothing is separated.
 TEST(BodyMotion2D, RaySeparationGivesOneResultPerRayShape) {
