@@ -23,6 +23,8 @@ class ImageTexture;
 
 class VideoStreamPlaybackTheora : public VideoStreamPlayback {
 	QVCLASS(VideoStreamPlaybackTheora, VideoStreamPlayback);
+	// The tests' way to a pixel format that libtheora refuses in a file.
+	friend class TheoraPlaybackTestAccess;
 
 	PoolVector<uint8_t> frame_data; // RGBA of the last converted picture
 	FileAccess *file = nullptr; // owned; null when none is open

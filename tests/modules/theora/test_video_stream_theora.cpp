@@ -10,6 +10,11 @@
 #include <cmath>
 #include <cstring>
 
+class TheoraPlaybackTestAccess {
+public:
+	static void set_pixel_format(VideoStreamPlaybackTheora &p_playback, th_pixel_fmt p_format) { p_playback.px_fmt = p_format; }
+};
+
 namespace QV_TEST_UNIT {
 
 class TheoraTest : public VideoFixture {
@@ -349,6 +354,20 @@ TEST_F(TheoraTest, FramesLargerThanAnImageAreRefused) {
 			EXPECT_FALSE(pb->is_playing());
 		}
 	}
+}
+
+// A picture of a pixel format that has no converter still reaches the
+// texture, unconverted: transparent black in a new playback, never a
+// texture left without a picture while the video plays.
+TEST_F(TheoraTest, APixelFormatWithoutAConverterStillGivesThePicture) {
+	Ref<VideoStreamPlaybackTheora> pb = open(video_fixture("theora.ogv"));
+	ASSERT_TRUE(pb.is_valid());
+	TheoraPlaybackTestAccess::set_pixel_format(*pb.ptr(), TH_PF_RSVD);
+	pb->play();
+	pb->update(0.005f);
+	ASSERT_TRUE(pb->is_playing());
+	const std::vector<uint8_t> pixels = texture_pixels(pb);
+	EXPECT_EQ(pixels, std::vector<uint8_t>(64 * 48 * 4, 0));
 }
 
 TEST_F(TheoraTest, LoaderAndRegistration) {
