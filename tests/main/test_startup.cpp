@@ -622,10 +622,11 @@ TEST(StartupAllocator, ThreadsShareOneArenaUnlessTheEnvironmentTunesIt) {
 // set-up's failure code, never by a signal: a refusal of the engine's
 // allocator (the message queue's buffer) and one of the GL driver (the 2D
 // renderer's polygon buffer, which the GL check after the 2D renderer's
-// set-up finds). The first ran on with a message queue of no buffer; the
+// set-up finds). The first ran on with a message queue of no buffer, and
+// the script's deferred call was written through its null pointer; the
 // second died by SIGILL.
 TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
-	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tcall_deferred(\"_ran\")\n\nfunc _ran():\n\tprint(\"ran\")\n\tquit()\n");
 	const struct {
 		const char *settings; // each asks for 8 GiB or more
 		const char *report;
