@@ -125,6 +125,12 @@ String BakedLightmap::_save_directory(BakeError &r_error) const {
 		ERR_FAIL_V_MSG(String(), "The image path '" + image_path + "' leads out of " + lightmap_dir_root(dir) + ".");
 	}
 	const String named = dir;
+	// The images are stored under the simplified folder. Kept as named
+	// ("res://levels/../lightmaps"), a texture's path would not be the one
+	// the loader looks it up by (it simplifies every path first): a scene
+	// naming the lightmap would load a second copy beside the baked one.
+	// And a folder named through one that does not exist ("res://gone/..")
+	// would not open at all.
 	dir = dir.simplify_path();
 	DirAccess *da = DirAccess::open(dir);
 	if (!da) {

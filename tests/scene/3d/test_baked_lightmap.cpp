@@ -453,25 +453,27 @@ TEST_F(BakedLightmapTest, TexelsEncodeAsHalfFloatsAndSRGBBytes) {
 
 TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 	dir.mkdir("lightmaps");
+	floor_instance("Floor", uv2_floor(-1, "Floor"));
 	struct Case {
 		const char *image_path;
 		bool scene_file;
 		BakedLightmap::BakeError result;
 		const char *message; // empty: none
+		const char *stored; // the path the floor's lightmap is stored under; empty: no bake
 	};
 	const Case cases[] = {
-		{ "res://lightmaps", false, BakedLightmap::BAKE_ERROR_OK, "" },
-		{ "", true, BakedLightmap::BAKE_ERROR_OK, "" },
-		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/lm'." },
-		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "" },
-		{ "res://./nolm/", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://./nolm/'." },
+		{ "res://lightmaps", false, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
+		{ "", true, BakedLightmap::BAKE_ERROR_OK, "", "res://levels/Floor.tex" },
+		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/lm'.", "" },
+		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "", "" },
+		{ "res://./nolm/", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://./nolm/'.", "" },
 		// Folders named through ".." are taken while they stay in the project.
-		{ "../lightmaps", true, BakedLightmap::BAKE_ERROR_OK, "" },
-		{ "res://gone/../lightmaps/.", false, BakedLightmap::BAKE_ERROR_OK, "" },
-		{ "../../outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://" },
-		{ "res://../outside", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://" },
-		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot" },
-		{ "..\\..\\outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot" },
+		{ "../lightmaps", true, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
+		{ "res://gone/../lightmaps/.", false, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
+		{ "../../outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://", "" },
+		{ "res://../outside", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://", "" },
+		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot", "" },
+		{ "..\\..\\outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot", "" },
 	};
 	for (const Case &c : cases) {
 		level->set_filename(c.scene_file ? "res://levels/a.tscn" : "");
@@ -491,6 +493,13 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 			EXPECT_EQ(errors.count(), 0u) << c.image_path;
 		}
 		EXPECT_EQ(lm->get_light_data().is_valid(), c.result == BakedLightmap::BAKE_ERROR_OK) << "data comes only with a bake";
+		if (c.stored[0] && lm->get_light_data().is_valid()) {
+			const Ref<Texture> tex = lm->get_light_data()->get_user_lightmap(0);
+			ASSERT_TRUE(tex.is_valid()) << c.image_path;
+			EXPECT_EQ(std::string(tex->get_path().utf8().get_data()), c.stored) << c.image_path;
+			// A scene that names the lightmap by that path gets this texture, not a second copy.
+			EXPECT_EQ(ResourceLoader::load(tex->get_path()), RES(tex)) << c.image_path;
+		}
 		lm->set_light_data(Ref<BakedLightmapData>());
 	}
 }
