@@ -16,6 +16,11 @@
 #include "servers/physics_2d/space_2d_sw.h"
 #include "servers/physics_2d/step_2d_sw.h"
 
+// Spaces step and flush in the order they were made. Ordered by address,
+// the callbacks of different spaces would come in whatever order the
+// allocator left them (a space made after another was freed often takes
+// its place; one made on another thread comes from another pool), which
+// changes from run to run and machine to machine.
 struct SpaceOrder {
 	bool operator()(const Space2DSW *p_a, const Space2DSW *p_b) const { return p_a->get_id() < p_b->get_id(); }
 };

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -661,6 +662,52 @@ TEST_P(Scenes, FlushCallbacksChangeBodiesAtOnce) {
 	for (const RID &b : bodies) {
 		w.free(b);
 	}
+}
+
+// The flush reports the spaces in the order they were made, whatever the
+// addresses of their records. Here those follow no such order: spaces are
+// made by turns on this thread and on threads of their own (each allocates
+// from a pool of its own), and one made after another was freed may take
+// the freed one's place, below those made before it.
+TEST(QueryFlush, SpacesReportInTheOrderTheyWereMade) {
+	PhysicsWorld w(0);
+	AreaReceiver *receiver = new_area_receiver();
+	const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
+	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0);
+	std::vector<RID> spaces, balls; // by creation
+	for (int i = 0; i < 6; i++) {
+		RID space;
+		if (i % 2) {
+			std::thread([&]() { space = w.server->space_create(); }).join();
+		} else {
+			space = w.server->space_create();
+		}
+		w.keep(space);
+		w.server->space_set_active(space, true);
+		const RID area = w.keep(w.server->area_create());
+		w.server->area_add_shape(area, zone_shape);
+		w.server->area_set_space(area, space);
+		w.server->area_set_monitor_callback(area, receiver, "on_body");
+		const RID ball = w.keep(w.server->body_create());
+		w.server->body_set_mode(ball, Physics2DServer::BODY_MODE_RIGID);
+		w.server->body_add_shape(ball, ball_shape);
+		w.server->body_set_space(ball, space);
+		spaces.push_back(space);
+		balls.push_back(ball);
+		if (i == 2) { // the next space may take this one's place
+			w.free(spaces[1]);
+			spaces.erase(spaces.begin() + 1);
+			balls.erase(balls.begin() + 1);
+		}
+	}
+	w.run(3);
+	std::string layout;
+	for (const RID &space : spaces) {
+		layout += " " + std::to_string(uintptr_t(space.get_data()));
+	}
+	EXPECT_EQ(receiver->rids, balls) << "spaces at" << layout;
+	memdelete(receiver);
+	w.run(1);
 }
 
 // Stepped twice before a flush, a body already waiting for its callback is
