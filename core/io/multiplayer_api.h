@@ -64,6 +64,17 @@ public:
 	};
 	static void set_node_hooks(const NodeHooks &p_hooks) { node_hooks = p_hooks; }
 
+	// One node's remote calls and sets, a record of the debugger's network
+	// profiler.
+	struct ProfilingInfo {
+		ObjectID node = 0;
+		String node_path;
+		int incoming_rpc = 0;
+		int incoming_rset = 0;
+		int outgoing_rpc = 0;
+		int outgoing_rset = 0;
+	};
+
 private:
 	static NodeHooks node_hooks;
 
@@ -165,5 +176,7 @@ public:
 	MultiplayerAPI();
 	~MultiplayerAPI() override;
 };
+
+DECLARE_RELOCATABLE(MultiplayerAPI::ProfilingInfo); // an id, a string and four counts
 
 #endif // QV_MULTIPLAYER_API_H

@@ -203,8 +203,10 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() :
 	add_error_handler(&error_handler);
 
 	// After the handlers, so that the tool hears the refusal of a negative
-	// size (the table then stays empty and the profiler sends no functions).
+	// size (each table refuses it and stays empty; the profiler then sends
+	// no functions).
 	profile_info.resize(_setting_int("debug/settings/profiler/max_functions", 16384));
+	network_profile_records.resize(_setting_int("debug/settings/profiler/max_functions", 16384));
 	profile_info_ptrs.resize(profile_info.size());
 }
 

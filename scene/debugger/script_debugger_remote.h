@@ -98,6 +98,10 @@ private:
 	// functions into profile_info, profile_info_ptrs sorts them.
 	Vector<ScriptLanguage::ProfilingInfo> profile_info; // "debug/settings/profiler/max_functions" entries
 	Vector<ScriptLanguage::ProfilingInfo *> profile_info_ptrs; // as many as profile_info
+	// The network profiler's records, "debug/settings/profiler/max_functions"
+	// entries. The multiplayer layer keeps no per-node counts, so the
+	// "network_profile" report carries none of them yet.
+	Vector<MultiplayerAPI::ProfilingInfo> network_profile_records;
 	Map<StringName, int> profiler_signatures; // signature -> id sent with "profile_sig"; ids 0, 1, ...
 	int frame_function_limit = 16; // most functions per message; never negative
 	float frame_seconds = 0, idle_seconds = 0, physics_seconds = 0, physics_step_seconds = 0; // from the frame loop

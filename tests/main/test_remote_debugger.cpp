@@ -240,17 +240,17 @@ TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
 	EXPECT_NE(s.game.out.find("lost in the same second\n"), std::string::npos);
 }
 
-// A negative size for the profiler's function table is refused by the
-// table itself, with its own report (the debugger's handlers, already in
-// place, pass nothing on before the tool is connected); the game and the
-// session go on with an empty table.
+// A negative size for the profiler's tables (the function table and the
+// network profiler's records) is refused by each table itself, with its own
+// report (the debugger's handlers, already in place, pass nothing on before
+// the tool is connected); the game and the session go on with empty tables.
 TEST(RemoteDebugger, ANegativeFunctionTableIsRefusedByTheTable) {
 	TempDir project;
 	project.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Table\"\n\n[debug]\n\n"
 									"settings/profiler/max_functions=-1\n");
 	project.write("ran.qv", "extends SceneTree\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
 	Session s = expect_transcript("quiet", "ran.qv", {}, "output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['ran', 0]]\nclosed\n", project.path());
-	EXPECT_NE(s.game.err.find("ERROR: resize: Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"), std::string::npos) << s.game.err;
+	EXPECT_EQ(count_of(s.game.err, "ERROR: resize: Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"), 2u) << s.game.err;
 }
 
 // A tool that sends garbage and hangs up during a break: the game runs on
