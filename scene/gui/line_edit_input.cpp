@@ -418,8 +418,12 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 		caret_position -= MIN(caret_position - begin, n);
 	}
 	append_at_cursor(dropped);
+	// The range taken out is selected again before the caret, but never from
+	// before the text's start: dropped text shorter than the range it
+	// replaces, at the start of the field, would leave a selection from a
+	// negative column, which the next edit over it fails to delete.
 	selection.end = caret_position;
-	selection.begin = caret_position - n;
+	selection.begin = MAX(caret_position - n, 0);
 	// A drop emits no "text_changed", but it is one step of the undo
 	// history: unrecorded, the next undo would jump past the drop and the
 	// edit before it at once, and no redo could bring the dropped text back.

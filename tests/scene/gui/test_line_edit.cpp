@@ -268,16 +268,21 @@ TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsCutSafely) {
 
 // The same stale range under a paste and under a drop: a paste's deletion is
 // refused (reported) and the text goes in at the caret; a drop replaces only
-// the part of the range inside the text.
+// the part of the range inside the text, takes only those characters off the
+// cached width and selects from the text's start, never before it, so that
+// typing then replaces the selection.
 TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsReplacedSafely) {
 	const struct {
 		const char *what;
 		std::function<void(LineEdit *)> replace;
 		const char *text;
 		size_t errors;
+		bool selected;
+		int begin, end;
+		const char *typed; // the text once "Z" is typed after
 	} cases[] = {
-		{ "paste", [](LineEdit *p_field) { OS::get_singleton()->set_clipboard(String("XY")); p_field->paste_text(); }, "abcdeXY", 1 },
-		{ "drop at the start", [](LineEdit *p_field) { p_field->drop_data(Point2(0, 4), String("XY")); }, "XYab", 0 },
+		{ "paste", [](LineEdit *p_field) { OS::get_singleton()->set_clipboard(String("XY")); p_field->paste_text(); }, "abcdeXY", 1, false, 0, 0, "abcdeXYZ" },
+		{ "drop at the start", [](LineEdit *p_field) { p_field->drop_data(Point2(0, 4), String("XY")); }, "XYab", 0, true, 0, 2, "Zab" },
 	};
 	for (const auto &c : cases) {
 		field->set_text("ab");
@@ -293,6 +298,12 @@ TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsReplacedSafely) {
 		c.replace(field);
 		EXPECT_EQ(text(), c.text) << c.what;
 		EXPECT_EQ(errors.count(), c.errors) << c.what;
+		EXPECT_EQ(field->get_selection().enabled, c.selected) << c.what;
+		EXPECT_EQ(field->get_selection().begin, c.begin) << c.what;
+		EXPECT_EQ(field->get_selection().end, c.end) << c.what;
+		EXPECT_EQ(field->get_cached_width(), 10 * field->get_text().length()) << c.what;
+		type("Z");
+		EXPECT_EQ(text(), c.typed) << c.what;
 	}
 }
 
