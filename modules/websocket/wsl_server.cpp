@@ -68,7 +68,9 @@ Error WSLServer::PendingPeer::do_handshake(const Vector<String> &p_protocols) {
 }
 
 // Random ids from the system's strong source, redrawn while 0, 1 or in use:
-// a new client never takes over a live one's id.
+// a new client never takes over a live one's id. An id made from the tick
+// count and the time would be the same for two clients whose handshakes end
+// in one poll, and the second would take the first one's place.
 int32_t WSLServer::_new_peer_id() const {
 	while (true) {
 		uint32_t r = 0;

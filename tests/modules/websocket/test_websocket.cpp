@@ -466,6 +466,55 @@ TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
 	server->stop();
 }
 
+// Two clients promoted while the clock shows one tick (as two whose
+// handshakes end in one poll do) get ids of their own: each is a peer of
+// the server and gets what is sent to it.
+TEST(WebSocket, ClientsPromotedAtOneTickGetIdsOfTheirOwn) {
+	Registered reg;
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_ticks = os->get_ticks_usec();
+	os->fake_time = true;
+	struct RealClockAtTheEnd {
+		TestOS *os;
+		~RealClockAtTheEnd() { os->fake_time = false; }
+	} real_clock_at_the_end{ os };
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	server->set_bind_ip(IP_Address("127.0.0.1"));
+	const uint16_t port = free_port();
+	ASSERT_EQ(server->listen(port, Vector<String>(), true), OK);
+	WsLog log_a, log_b;
+	Ref<WebSocketClient> a = Ref<WebSocketClient>(WebSocketClient::create());
+	Ref<WebSocketClient> b = Ref<WebSocketClient>(WebSocketClient::create());
+	a->connect("connection_succeeded", &log_a, "on_succeeded");
+	b->connect("connection_succeeded", &log_b, "on_succeeded");
+	const String url = "ws://127.0.0.1:" + itos(port);
+	ASSERT_EQ(a->connect_to_url(url, Vector<String>(), true), OK);
+	ASSERT_EQ(b->connect_to_url(url, Vector<String>(), true), OK);
+	auto pump = [&]() {
+		server->poll();
+		a->poll();
+		b->poll();
+	};
+	ASSERT_TRUE(wait_for([&]() { pump(); return log_a.has("succeeded") && log_b.has("succeeded"); }, WAIT_MS));
+	const int id_a = a->get_unique_id(), id_b = b->get_unique_id();
+	EXPECT_NE(id_a, id_b);
+	EXPECT_TRUE(server->has_peer(id_a));
+	EXPECT_TRUE(server->has_peer(id_b));
+	server->set_target_peer(id_a);
+	ASSERT_EQ(server->put_packet((const uint8_t *)"to a", 4), OK);
+	server->set_target_peer(id_b);
+	ASSERT_EQ(server->put_packet((const uint8_t *)"to b", 4), OK);
+	EXPECT_TRUE(wait_for([&]() { pump(); return a->get_available_packet_count() > 0 && b->get_available_packet_count() > 0; }, WAIT_MS))
+			<< "a has " << a->get_available_packet_count() << ", b has " << b->get_available_packet_count();
+	const uint8_t *buf = nullptr;
+	int size = 0;
+	ASSERT_EQ(a->get_packet(&buf, size), OK);
+	EXPECT_EQ(std::string((const char *)buf, size), "to a");
+	ASSERT_EQ(b->get_packet(&buf, size), OK);
+	EXPECT_EQ(std::string((const char *)buf, size), "to b");
+	server->stop();
+}
+
 // The protocol layer takes messages up to the inbound ring's size, which
 // holds one byte less: a message of the ring's size is taken in, reported
 // and lost, with the connection kept; one byte more is refused by the
