@@ -90,9 +90,11 @@ void Navigation::_navmesh_unlink(int p_id) {
 }
 
 int Navigation::navmesh_add(const Ref<NavigationMesh> &p_mesh, const Transform &p_xform, Object *p_owner) {
-	// Ids are never reused; past the last one no entry is made.
-	ERR_FAIL_COND_V(next_id == INT32_MAX, -1);
-	const int id = next_id++;
+	// Ids are never reused; past the last one, INT32_MAX, no entry is made:
+	// an int counter would overflow there, and wrapped it would hand out -1
+	// (the failure value) and then the ids of meshes still in place.
+	ERR_FAIL_COND_V(next_id > INT32_MAX, -1);
+	const int id = int(next_id++);
 	NavMesh nm;
 	nm.owner = p_owner ? p_owner->get_instance_id() : 0;
 	nm.transform = p_xform;

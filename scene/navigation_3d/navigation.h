@@ -25,6 +25,7 @@
 
 class Navigation : public Spatial {
 	QVCLASS(Navigation, Spatial);
+	friend class NavigationTestAccess; // the tests' way to the id counter
 
 	// x (21 bits), y (22 bits) and z (21 bits) of a cell, two's complement,
 	// low to high; compared as one unsigned number.
@@ -52,7 +53,7 @@ class Navigation : public Spatial {
 	NavigationGraph<Polygon, PointKey> graph;
 	float point_cell_size = 0.01f; // fixed
 	Map<int, NavMesh> navmesh_map; // walked in ascending id by every query
-	int next_id = 1; // ids are never reused
+	int64_t next_id = 1; // ids are never reused; wider than an id, so the last int is handed out too
 	Vector3 up_vector = Vector3(0, 1, 0);
 	// The path search's open list, in the order polygons were reached (one
 	// may be in it twice); scratch of one query, kept to reuse its storage.

@@ -12,6 +12,11 @@
 
 #include <cmath>
 
+class NavigationTestAccess {
+public:
+	static void set_next_id(Navigation *p_nav, int p_id) { p_nav->next_id = p_id; }
+};
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -142,6 +147,21 @@ TEST_F(Navigation3DTest, PathsAroundAHole) {
 	ASSERT_EQ(off.size(), 2);
 	expect_vec(off[0], Vector3(0, 0, 0.5f), "projected start");
 	expect_vec(off[1], Vector3(0.5f, 0, 0.7f), "projected end");
+}
+
+// Ids are never reused: the last int is handed out too, and only the mesh
+// after it is refused, with a report.
+TEST_F(Navigation3DTest, IdsRunToTheLastIntThenAreRefused) {
+	NavigationTestAccess::set_next_id(nav, INT32_MAX - 1);
+	EXPECT_EQ(nav->navmesh_add(squares({ { 0, 0 } }), Transform()), INT32_MAX - 1);
+	EXPECT_EQ(nav->navmesh_add(squares({ { 1, 0 } }), Transform()), INT32_MAX);
+	ErrorCapture errs;
+	EXPECT_EQ(nav->navmesh_add(squares({ { 2, 0 } }), Transform()), -1);
+	EXPECT_EQ(errs.count(), 1u);
+	EXPECT_EQ(nav->navmesh_add(squares({ { 2, 0 } }), Transform()), -1) << "still refused";
+	// The mesh of the last id is in place, the refused one is not.
+	expect_vec(nav->get_closest_point(Vector3(1.5f, 1, 0.5f)), Vector3(1.5f, 0, 0.5f), "on the last id's mesh");
+	expect_vec(nav->get_closest_point(Vector3(2.5f, 1, 0.5f)), Vector3(2, 0, 0.5f), "beside the refused mesh");
 }
 
 TEST_F(Navigation3DTest, UnreachableAndNonFiniteQueries) {
