@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <signal.h>
@@ -428,7 +430,9 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		Remote r(1000, 1);
+		// A reply the server owes ends the wait for it in 2 s.
+		std::unique_ptr<Remote> remote(new Remote(1000, 1, "secret", 2000));
+		Remote &r = *remote;
 		ASSERT_EQ(r.connected, OK);
 		r.server.files["res://f"] = std::string(10000, 'y');
 		bool first = true;
@@ -443,7 +447,23 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 		FileAccessNetwork f;
 		ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
 		ErrorCapture capture;
-		EXPECT_EQ(read_n(f, 10), "");
+		// The read runs beside the test: a block taken as the answer to the
+		// page leaves no reply owed, and the reader would wait for the page
+		// with no time limit. Closing the client ends such a wait.
+		std::string got;
+		std::atomic<bool> read_done{ false };
+		std::thread reader([&]() {
+			got = read_n(f, 10);
+			read_done = true;
+		});
+		if (!wait_for([&]() { return read_done.load(); }, 5000)) {
+			ADD_FAILURE() << "the read still waits for its page";
+			remote.reset();
+			reader.join();
+			continue;
+		}
+		reader.join();
+		EXPECT_EQ(got, "");
 		EXPECT_EQ(f.get_error(), c.connection_survives ? ERR_FILE_CORRUPT : ERR_CONNECTION_ERROR);
 		EXPECT_EQ(r.client.is_connection_lost(), !c.connection_survives);
 		if (std::string(c.name) == "reply for an unknown id") {
