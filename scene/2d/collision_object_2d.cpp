@@ -1,7 +1,6 @@
 #include "scene/2d/collision_object_2d.h"
 
 #include "core/object/class_db.h"
-#include "core/object/message_queue.h"
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
 #include "scene/main/canvas_layer.h"
@@ -18,16 +17,7 @@ CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
 }
 
 CollisionObject2D::~CollisionObject2D() {
-	Physics2DServer *ps = _co2d_ps();
-	// A handler called from the server's query flush may free this node
-	// while the server is still delivering that flush's reports. The server
-	// object goes once the flush is over; its reports find no receiver in
-	// the meantime.
-	if (ps->is_flushing_queries() && MessageQueue::get_singleton()) {
-		MessageQueue::get_singleton()->push_call(ps, "free_rid", rid);
-		return;
-	}
-	ps->free(rid);
+	_co2d_ps()->free(rid);
 }
 
 void CollisionObject2D::_push_transform() {

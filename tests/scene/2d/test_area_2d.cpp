@@ -280,7 +280,9 @@ TEST_F(Area2DTest, TreeChangeHandlersCannotSwitchMonitoring) {
 }
 
 // Handlers that switch monitoring or monitorable from a flush are refused;
-// one that frees the body, or the area itself, leaves the flush safe.
+// one that frees the body, or the area itself, leaves the flush safe, and
+// the server lets go of the freed node's object at once: its handle is
+// refused in the same handler.
 TEST_F(Area2DTest, HandlersDuringTheFlush) {
 	Area2D *hatch = area("hatch", Vector2(0, 0));
 	StaticBody2D *dish = collider<StaticBody2D>("dish", Vector2(100, 0), { Vector2(), Vector2(0, 2) });
@@ -300,26 +302,39 @@ TEST_F(Area2DTest, HandlersDuringTheFlush) {
 	// Freeing the body from its first shape exit: leaving the tree sends
 	// its exits at once, and its second pair's report arrives for a freed
 	// object.
+	const auto freed_in_the_server = [&](RID p_rid, bool p_area) {
+		errors.clear();
+		p_area ? physics->area_get_space(p_rid) : physics->body_get_space(p_rid);
+		return errors.has(p_area ? "Condition \"!area\" is true. Returned: RID()" : "Condition \"!body\" is true. Returned: RID()");
+	};
+	const RID dish_rid = dish->get_rid();
+	bool dish_freed = false;
 	log->hook = [&](const std::string &p_line) {
 		if (p_line == "body_shape_exited dish 0 0") {
 			memdelete(dish);
+			dish_freed = freed_in_the_server(dish_rid, false);
 		}
 	};
 	hatch->set_position(Vector2(300, 0));
 	frames(2);
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_shape_exited dish 0 0", "body_exited dish", "body_shape_exited dish 1 0", "body_shape_exited null 1 0" }));
+	EXPECT_TRUE(dish_freed);
 
 	// The area freeing itself from its own entry signal: the server goes on
 	// with the area's other reports after the handler returns.
 	collider<StaticBody2D>("plate", Vector2(300, 0), { Vector2() });
+	const RID hatch_rid = hatch->get_rid();
+	bool hatch_freed = false;
 	log->hook = [&](const std::string &p_line) {
 		if (p_line == "body_entered plate") {
 			memdelete(hatch);
+			hatch_freed = freed_in_the_server(hatch_rid, true);
 		}
 	};
 	hatch->set_position(Vector2(299, 0));
 	frames(3);
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_entered plate" }));
+	EXPECT_TRUE(hatch_freed);
 }
 
 // The area removed from the tree by its own handler keeps no stale
