@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 // The connection as the remote file client needs it: connect with a time
 // limit, whole-count sends and receives that each give up after a time
@@ -93,6 +95,37 @@ public:
 
 	RemoteFSConnection() {
 		peer.instance();
+	}
+};
+
+// What a reader waits on for its page: posted when the page arrives, is
+// refused, or the connection is lost. Its wait gives up after a time.
+class RemoteFSPageSignal {
+	std::mutex lock;
+	std::condition_variable cond;
+	bool posted = false;
+
+public:
+	void post() {
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			posted = true;
+		}
+		cond.notify_one();
+	}
+	// Takes the post once it is made, within p_msec; false when the time ran out first.
+	bool wait_msec(int p_msec) {
+		std::unique_lock<std::mutex> guard(lock);
+		const bool got = cond.wait_for(guard, std::chrono::milliseconds(MAX(p_msec, 0)), [this]() { return posted; });
+		posted = false;
+		return got;
+	}
+	// Takes a post made since the last wait, if there is one.
+	bool take() {
+		std::lock_guard<std::mutex> guard(lock);
+		const bool got = posted;
+		posted = false;
+		return got;
 	}
 };
 
@@ -423,7 +456,7 @@ FileAccessNetworkClient *FileAccessNetwork::_client() const {
 
 FileAccessNetwork::FileAccessNetwork() {
 	reply_sem = Semaphore::create();
-	page_ready = Semaphore::create();
+	page_ready = memnew(RemoteFSPageSignal);
 	page_lock = Mutex::create();
 	FileAccessNetworkClient *client = _client();
 	// Without a client there is nothing to register with: it would be
@@ -507,6 +540,7 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	read_error = OK;
 	current_page = -1;
 	current_page_data = Vector<uint8_t>();
+	path = p_path;
 	open_result = ERR_CONNECTION_ERROR;
 	if (!_request_and_wait(FileAccessNetworkClient::REQ_OPEN, p_path)) {
 		return ERR_CONNECTION_ERROR;
@@ -617,6 +651,7 @@ bool FileAccessNetwork::_fetch_page(int p_page) const {
 		read_error = ERR_CONNECTION_ERROR;
 		return false;
 	}
+	const int timeout_msec = client->timeout_msec;
 	page_lock->lock();
 	const bool present = !pages[p_page].bytes.empty();
 	if (!present && client->lost) {
@@ -643,7 +678,30 @@ bool FileAccessNetwork::_fetch_page(int p_page) const {
 		return true;
 	}
 
-	page_ready->wait();
+	// The client thread's time limit is for each reply, so replies to other
+	// requests (another file's, a query on another thread) would keep it
+	// from ever running out while this page's block never comes: the wait
+	// has a limit of its own.
+	if (!page_ready->wait_msec(timeout_msec)) {
+		FileAccessNetworkClient *c = _client(); // gone only if it woke this wait, which then did not run out
+		bool timed_out = false;
+		{
+			// Blocks are stored under the client's lock: none comes while this is decided.
+			MutexLock lock(c ? c->io_lock : nullptr);
+			{
+				MutexLock plock(page_lock);
+				awaited_page = -1; // nothing posts from now on
+				timed_out = !page_ready->take(); // a post made since the time ran out answers the wait
+			}
+			if (timed_out && c) {
+				c->_connection_lost((String("the server did not send a page of \"") + path + "\" in time").utf8().get_data());
+			}
+		}
+		if (timed_out) {
+			read_error = ERR_CONNECTION_ERROR;
+			return false;
+		}
+	}
 	MutexLock lock(page_lock);
 	awaited_page = -1;
 	if (!pages[p_page].bytes.empty()) {
@@ -668,7 +726,7 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) const {
 		const int page = (int)(pos / page_size);
 		if (page != current_page) {
 			if (!_fetch_page(page)) {
-				ERR_PRINT(read_error == ERR_CONNECTION_ERROR ? "A remote file could not be read: the connection was lost." : "A remote file could not be read: the server sent a bad block.");
+				ERR_PRINT(String("The remote file \"") + path + (read_error == ERR_CONNECTION_ERROR ? "\" could not be read: the connection was lost." : "\" could not be read: the server sent a bad block."));
 				return done;
 			}
 			MutexLock lock(page_lock);

@@ -16,10 +16,11 @@
 // slow reply. Read-only.
 //
 // Every wait on the network has a time limit, and the connection counts as
-// lost when a read or write fails, a reply does not come in time, or the
-// server breaks the protocol: a reply nobody waits for or of an unknown
-// kind, a block that was not asked for or that no page can be. (One reply
-// too many would take the wake-up of a real one, leaving a caller waiting.)
+// lost when a read or write fails, a reply or an awaited page does not come
+// in time, or the server breaks the protocol: a reply nobody waits for or
+// of an unknown kind, a block that was not asked for or that no page can
+// be. (One reply too many would take the wake-up of a real one, leaving a
+// caller waiting.)
 // Losing it wakes every waiting caller: pending and later opens, queries
 // and reads fail with ERR_CONNECTION_ERROR instead of blocking. There is no
 // reconnection. Each reopen takes a fresh id, so blocks still in flight for
@@ -42,6 +43,7 @@
 class FileAccessNetwork;
 class Mutex;
 class RemoteFSConnection;
+class RemoteFSPageSignal;
 class Semaphore;
 class Thread;
 
@@ -140,9 +142,10 @@ class FileAccessNetwork : public FileAccess {
 	};
 
 	Semaphore *reply_sem = nullptr; // posted when the awaited open or query reply is stored (or the connection is lost)
-	Semaphore *page_ready = nullptr; // posted when the awaited page arrives, is refused, or the connection is lost
+	RemoteFSPageSignal *page_ready = nullptr; // posted when the awaited page arrives, is refused, or the connection is lost
 	Mutex *page_lock = nullptr;
 	bool opened = false;
+	String path; // the file last opened, named in the reports of its reads
 	uint64_t total_size = 0; // the open file's length (below 2^31)
 	mutable uint64_t pos = 0; // never beyond total_size
 	int32_t id = -1; // registered under it with the client
@@ -168,7 +171,9 @@ class FileAccessNetwork : public FileAccess {
 	// Sends a request that expects a reply and waits for it; false when the connection is lost.
 	bool _request_and_wait(uint32_t p_code, const String &p_path);
 	void _request_page(int p_page) const;
-	// Waits until the page's bytes are there; false (read_error set) when they will not come.
+	// Waits until the page's bytes are there, at most the client's time-out;
+	// false (read_error set) when they will not come. A wait that runs out
+	// loses the connection, as a reply that does not come in time does.
 	bool _fetch_page(int p_page) const;
 	void _respond(); // client thread: the awaited reply is stored
 	enum BlockFit {

@@ -367,6 +367,65 @@ TEST(FileAccessNetwork, ASilentServerTimesOut) {
 	EXPECT_TRUE(capture.has("The connection to the remote file system was lost: the server did not answer in time.")) << capture.last();
 }
 
+// A server that answers the open and then stops sending the blocks asked
+// for: the read ends within the client's time-out with the bytes that came,
+// the connection lost and the file named, also while the server goes on
+// answering another thread's queries (each answer starts the client
+// thread's own wait afresh, so only the reader's wait can run out).
+TEST(FileAccessNetwork, APageThatNeverComesTimesOut) {
+	struct Case {
+		const char *name;
+		int blocks_sent; // block requests answered before the server goes silent on them
+		bool queries_answered; // another thread asks again as soon as it is answered
+	};
+	const Case cases[] = {
+		{ "no block, nothing else asked", 0, false },
+		{ "no block, queries answered", 0, true },
+		{ "stops mid-file, queries answered", 1, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Remote r(1000, 1, "secret", 2000);
+		ASSERT_EQ(r.connected, OK);
+		const std::string data = pattern(3000);
+		r.server.files["res://f"] = data;
+		std::atomic<int> blocks{ 0 };
+		r.server.on_request = [&](const Request &q) { return q.code == 1 && blocks++ >= c.blocks_sent; };
+		FileAccessNetwork f;
+		ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
+		ErrorCapture capture;
+		std::string got;
+		std::atomic<bool> read_done{ false };
+		std::thread reader([&]() {
+			got = read_n(f, 3000);
+			read_done = true;
+		});
+		std::thread querier([&]() {
+			if (!c.queries_answered) {
+				return;
+			}
+			FileAccessNetwork q;
+			const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+			while (!read_done && std::chrono::steady_clock::now() < until) {
+				q.file_exists("res://f");
+			}
+		});
+		const bool in_time = wait_for([&]() { return read_done.load(); }, 5000);
+		querier.join();
+		reader.join(); // the queries have stopped: the client thread's own wait runs out
+		EXPECT_TRUE(in_time) << "the read waited for its page past the time-out";
+		EXPECT_EQ(got, data.substr(0, 1000 * c.blocks_sent));
+		EXPECT_EQ(f.get_error(), ERR_CONNECTION_ERROR);
+		EXPECT_TRUE(r.client.is_connection_lost());
+		EXPECT_TRUE(capture.has("The remote file \"res://f\" could not be read: the connection was lost.")) << capture.last();
+		if (c.queries_answered) {
+			EXPECT_TRUE(capture.has("The connection to the remote file system was lost: the server did not send a page of \"res://f\" in time.")) << capture.last();
+		}
+		FileAccessNetwork g;
+		EXPECT_EQ(g._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
+	}
+}
+
 TEST(FileAccessNetwork, AServerThatStopsReadingTimesOut) {
 	// The server takes the password and then reads nothing more: a request
 	// larger than every buffer between the two cannot go out in time.
