@@ -386,7 +386,9 @@ void BodySW::set_space(SpaceSW *p_space) {
 		// As in set_active, an awake static body stays off the list: there it
 		// would root an island holding every body resting on it, so one body
 		// that never sleeps would keep all the others on that floor awake.
-		if (active && mode != PhysicsServer::BODY_MODE_STATIC) {
+		// A kinematic body entering over an area is woken, and listed, by
+		// the new pair while its shapes go in.
+		if (active && mode != PhysicsServer::BODY_MODE_STATIC && !active_list.in_list()) {
 			get_space()->body_add_to_active_list(&active_list);
 		}
 	}

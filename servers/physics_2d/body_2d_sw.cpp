@@ -275,7 +275,9 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 	_set_space(p_space);
 	if (get_space()) {
 		_update_inertia();
-		if (active) {
+		// A kinematic body entering over an area is woken, and listed, by
+		// the new pair while its shapes go in.
+		if (active && !active_list.in_list()) {
 			get_space()->body_add_to_active_list(&active_list);
 		}
 	}

@@ -1088,6 +1088,68 @@ TEST(PhysicsServerApi3D, AnAreaMadeMonitorableWhileInsideIsToldOfItsEntryAndNoEa
 	w.server->free(listening);
 }
 
+// A kinematic body that sleeps as it enters a space where it overlaps an
+// area is woken by the new pair on the way in: the space lists it once,
+// without a report of a second listing.
+TEST(PhysicsServerApi3D, ASleepingKinematicBodyEnteringOverAnAreaIsListedOnce) {
+	enum Path {
+		MODE_SET_LAST, // made kinematic after its transform, which leaves it asleep
+		TO_ANOTHER_SPACE, // asleep after its first steps, then moved
+		OUT_AND_BACK,
+	};
+	const struct {
+		const char *name;
+		Path path;
+	} cases[] = {
+		{ "mode set after the transform", MODE_SET_LAST },
+		{ "moved to another space", TO_ANOTHER_SPACE },
+		{ "out of any space and back", OUT_AND_BACK },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld3D w;
+		PhysicsServer *ps = w.server;
+		const RID box = w.box_shape(Vector3(1, 1, 1));
+		const RID other = ps->space_create();
+		ps->space_set_active(other, true);
+		RID areas[2];
+		const RID spaces[2] = { w.space, other };
+		for (int i = 0; i < 2; i++) {
+			areas[i] = ps->area_create();
+			ps->area_add_shape(areas[i], box);
+			ps->area_set_space(areas[i], spaces[i]);
+		}
+		w.run(1);
+		ErrorCapture capture;
+		RID body;
+		if (c.path == MODE_SET_LAST) {
+			body = ps->body_create();
+			ps->body_add_shape(body, box);
+			ps->body_set_state(body, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0.5, 0, 0)));
+			ps->body_set_mode(body, PS::BODY_MODE_KINEMATIC);
+			ASSERT_TRUE(w.sleeping(body));
+			ps->body_set_space(body, w.space);
+		} else {
+			body = w.body_at(PS::BODY_MODE_KINEMATIC, box, Vector3(0.5, 0, 0));
+			w.run(3);
+			ASSERT_TRUE(w.sleeping(body));
+			if (c.path == TO_ANOTHER_SPACE) {
+				ps->body_set_space(body, other);
+			} else {
+				ps->body_set_space(body, RID());
+				w.run(1);
+				ps->body_set_space(body, w.space);
+			}
+		}
+		EXPECT_FALSE(w.sleeping(body));
+		w.run(3);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+		for (const RID &rid : { body, areas[0], areas[1], other, box }) {
+			ps->free(rid);
+		}
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT

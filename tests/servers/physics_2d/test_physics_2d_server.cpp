@@ -778,6 +778,63 @@ TEST(Physics2DServerApi, TheDefaultServerIsTheOneOfHighestPriority) {
 	}
 }
 
+// A kinematic body that sleeps as it enters a space where it overlaps an
+// area is woken by the new pair on the way in: the space lists it once,
+// without a report of a second listing.
+TEST(Physics2DServerApi, ASleepingKinematicBodyEnteringOverAnAreaIsListedOnce) {
+	enum Path {
+		MODE_SET_LAST, // made kinematic after its transform, which leaves it asleep
+		TO_ANOTHER_SPACE, // asleep after its first steps, then moved
+		OUT_AND_BACK,
+	};
+	const struct {
+		const char *name;
+		Path path;
+	} cases[] = {
+		{ "mode set after the transform", MODE_SET_LAST },
+		{ "moved to another space", TO_ANOTHER_SPACE },
+		{ "out of any space and back", OUT_AND_BACK },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld w(0);
+		Physics2DServer *ps = w.server;
+		const RID box = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+		const RID other = w.keep(ps->space_create());
+		ps->space_set_active(other, true);
+		for (const RID &space : { w.space, other }) {
+			const RID area = w.keep(ps->area_create());
+			ps->area_add_shape(area, box);
+			ps->area_set_space(area, space);
+		}
+		w.run(1);
+		ErrorCapture capture;
+		RID body;
+		if (c.path == MODE_SET_LAST) {
+			body = w.keep(ps->body_create());
+			ps->body_add_shape(body, box);
+			ps->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(1, 1)));
+			ps->body_set_mode(body, Physics2DServer::BODY_MODE_KINEMATIC);
+			ASSERT_TRUE(ps->body_get_state(body, Physics2DServer::BODY_STATE_SLEEPING));
+			ps->body_set_space(body, w.space);
+		} else {
+			body = w.body(Physics2DServer::BODY_MODE_KINEMATIC, box, Vector2(1, 1));
+			w.run(3);
+			ASSERT_TRUE(ps->body_get_state(body, Physics2DServer::BODY_STATE_SLEEPING));
+			if (c.path == TO_ANOTHER_SPACE) {
+				ps->body_set_space(body, other);
+			} else {
+				ps->body_set_space(body, RID());
+				w.run(1);
+				ps->body_set_space(body, w.space);
+			}
+		}
+		EXPECT_FALSE(ps->body_get_state(body, Physics2DServer::BODY_STATE_SLEEPING));
+		w.run(3);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
