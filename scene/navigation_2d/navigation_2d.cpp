@@ -97,9 +97,11 @@ void Navigation2D::_navpoly_unlink(int p_id) {
 }
 
 int Navigation2D::navpoly_add(const Ref<NavigationPolygon> &p_mesh, const Transform2D &p_xform, Object *p_owner) {
-	// Ids are never reused; past the last one no entry is made.
-	ERR_FAIL_COND_V(next_id == INT32_MAX, -1);
-	const int id = next_id++;
+	// Ids are never reused; past the last one, INT32_MAX, no entry is made:
+	// an int counter would overflow there, and wrapped it would hand out -1
+	// (the failure value) and then the ids of polygons still in place.
+	ERR_FAIL_COND_V(next_id > INT32_MAX, -1);
+	const int id = int(next_id++);
 	NavMesh nm;
 	nm.owner = p_owner;
 	nm.transform = p_xform;

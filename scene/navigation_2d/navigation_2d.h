@@ -23,6 +23,7 @@
 
 class Navigation2D : public Node2D {
 	QVCLASS(Navigation2D, Node2D);
+	friend class Navigation2DTestAccess; // the tests' way to the id counter
 
 	// The cell of a snapped point: x (two's complement) in the low half, y
 	// in the high half, compared as one unsigned number.
@@ -63,7 +64,7 @@ class Navigation2D : public Node2D {
 	NavigationGraph<Polygon, CellKey> graph;
 	float cell_size = 1.0; // fixed
 	Map<int, NavMesh> navpoly_map; // walked in ascending id by every query
-	int next_id = 1; // ids are never reused
+	int64_t next_id = 1; // ids are never reused; wider than an id, so the last int is handed out too
 
 	// The search's open list: polygons reached and still to be gone on from, in
 	// the order reached (one reached twice from the begin is in it twice);

@@ -6,6 +6,11 @@
 #include "tests/scene/navigation_2d/navigation_fixture.h"
 #include "tests/scene/scene_fixture.h"
 
+class Navigation2DTestAccess {
+public:
+	static void set_next_id(Navigation2D *p_nav, int p_id) { p_nav->next_id = p_id; }
+};
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -228,6 +233,21 @@ TEST_F(Navigation2DTest, PathsFollowRegistrationChanges) {
 	EXPECT_EQ(path(Vector2(4, 6), Vector2(15, 6), true), "(100, 6) (100, 6)");
 	add(square_polygon(110, 0, 10));
 	EXPECT_EQ(path(Vector2(104, 6), Vector2(115, 6), false), "(104, 6) (110, 5) (115, 6)");
+}
+
+// Ids are never reused: the last int is handed out too, and only the
+// polygon after it is refused, with a report.
+TEST_F(Navigation2DTest, IdsRunToTheLastIntThenAreRefused) {
+	Navigation2DTestAccess::set_next_id(nav, INT32_MAX - 1);
+	EXPECT_EQ(add(square_polygon(0, 0, 10), &owners[0]), INT32_MAX - 1);
+	EXPECT_EQ(add(square_polygon(20, 0, 10), &owners[1]), INT32_MAX);
+	errors.clear();
+	EXPECT_EQ(add(square_polygon(40, 0, 10), &owners[2]), -1);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(add(square_polygon(40, 0, 10), &owners[2]), -1) << "still refused";
+	// The polygon of the last id is in place, the refused one is not.
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(25, 5)), &owners[1]);
+	EXPECT_EQ(nav->get_closest_point(Vector2(45, 5)), Vector2(30, 5));
 }
 
 TEST_F(Navigation2DTest, MovingAndBadRegistrations) {
