@@ -207,9 +207,11 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 
 			// Counted here, not for the whole list up front: an element
 			// skipped for want of a program, or left when a probe it names
-			// ends the call, never reached GL.
-			storage->info.current_counts.draw_calls++;
-			_render_geometry(e);
+			// ends the call, never reached GL; nor did one whose geometry
+			// had nothing to draw.
+			if (_render_geometry(e)) {
+				storage->info.current_counts.draw_calls++;
+			}
 		}
 
 		lit.rebind = false;

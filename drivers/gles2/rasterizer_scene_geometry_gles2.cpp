@@ -180,12 +180,13 @@ void RasterizerSceneGLES2::_skin_on_cpu(RasterizerStorageGLES2::Surface *p_surfa
 	gl.BindBuffer(GL_ARRAY_BUFFER, p_surface->vertex_buffer);
 }
 
-void RasterizerSceneGLES2::_render_geometry(RenderList::Element *p_element) {
+bool RasterizerSceneGLES2::_render_geometry(RenderList::Element *p_element) {
 	const GLFunctions &gl = GLLoader::gl;
 	switch (p_element->instance->base_type) {
 		case RedoruRezize::INSTANCE_MESH: {
 			gles2_draw_surface(static_cast<Gles2GeomStorage::Surface *>(p_element->geometry), storage);
-		} break;
+			return true;
+		}
 		case RedoruRezize::INSTANCE_MULTIMESH: {
 			const Gles2GeomStorage::MultiMesh *mm = static_cast<const Gles2GeomStorage::MultiMesh *>(p_element->owner);
 			const Gles2GeomStorage::Surface *surface = static_cast<Gles2GeomStorage::Surface *>(p_element->geometry);
@@ -226,20 +227,21 @@ void RasterizerSceneGLES2::_render_geometry(RenderList::Element *p_element) {
 				}
 				gles2_draw_surface(surface, storage);
 			}
-		} break;
-		case RedoruRezize::INSTANCE_IMMEDIATE: {
-			_render_immediate(static_cast<Gles2GeomStorage::Immediate *>(p_element->geometry));
-		} break;
+			return amount > 0;
+		}
+		case RedoruRezize::INSTANCE_IMMEDIATE:
+			return _render_immediate(static_cast<Gles2GeomStorage::Immediate *>(p_element->geometry));
 		default:
-			break;
+			return false;
 	}
 }
 
-void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *p_immediate) {
+bool RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *p_immediate) {
 	const GLFunctions &gl = GLLoader::gl;
 	if (p_immediate->building) {
-		return;
+		return false;
 	}
+	bool drew = false;
 	gl.BindBuffer(GL_ARRAY_BUFFER, state.immediate_vertex_buffer);
 	bool restore_tex = false;
 	for (const List<Gles2GeomStorage::Immediate::Chunk>::Element *ce = p_immediate->chunks.front(); ce; ce = ce->next()) {
@@ -296,9 +298,11 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 		gl.BufferSubData(GL_ARRAY_BUFFER, offset, GLsizeiptr(count) * 12, &c.vertices[0].x);
 		gl.VertexAttribPointer(RedoruRezize::ARRAY_VERTEX, 3, GL_FLOAT, GL_FALSE, 12, reinterpret_cast<const void *>(uintptr_t(offset)));
 		gl.DrawArrays(gles2_primitive(c.primitive), 0, count);
+		drew = true;
 	}
 	if (restore_tex) {
 		gl.ActiveTexture(GL_TEXTURE0);
 		gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
 	}
+	return drew;
 }

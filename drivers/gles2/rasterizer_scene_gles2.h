@@ -226,8 +226,11 @@ private:
 	void _setup_geometry(RenderList::Element *p_element, RasterizerStorageGLES2::Skeleton *p_skeleton);
 	void _setup_light(LightInstance *p_light, ShadowAtlas *p_shadow_atlas, const Transform &p_view_transform, bool p_accum_pass);
 	void _setup_refprobes(ReflectionProbeInstance *p_refprobe1, ReflectionProbeInstance *p_refprobe2, const Transform &p_view_transform, Environment *p_env);
-	void _render_geometry(RenderList::Element *p_element);
-	void _render_immediate(RasterizerStorageGLES2::Immediate *p_immediate);
+	// Each is true when it handed GL at least one draw: a multimesh with no
+	// instance to draw, or an immediate still being built or without a
+	// vertex, draws nothing and so is no draw call.
+	bool _render_geometry(RenderList::Element *p_element);
+	bool _render_immediate(RasterizerStorageGLES2::Immediate *p_immediate);
 	void _clear_draw_loop_conditionals();
 	void _set_light_conditionals(LightInstance *p_light, ShadowAtlas *p_shadow_atlas);
 	void _set_blend_mode(int p_from, int p_to, bool p_alpha_pass, bool p_transparent_rt);

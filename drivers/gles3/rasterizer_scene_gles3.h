@@ -378,9 +378,12 @@ private:
 	// Binds a particle system's records as instance data (sorted first when
 	// drawn by view depth).
 	void _render_list_set_particles(const RenderList::Element *p_element, const Transform &p_view_transform);
-	void _render_list_draw(const RenderList::Element *p_element);
+	// True when it handed GL at least one draw: a multimesh or a particle
+	// system with no instance to draw, or an immediate still being built or
+	// without a vertex, draws nothing and so is no draw call.
+	bool _render_list_draw(const RenderList::Element *p_element);
 	// One instance per particle; two draws, oldest first, when drawn by lifetime.
-	void _render_list_draw_particles(const RenderList::Element *p_element);
+	bool _render_list_draw_particles(const RenderList::Element *p_element);
 	void _add_geometry_with_material(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
 	// The material's shader when it is there and compiled.
 	static bool _material_drawable(const RasterizerStorageGLES3::Material *p_material);

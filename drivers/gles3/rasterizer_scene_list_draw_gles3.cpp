@@ -480,12 +480,11 @@ void RasterizerSceneGLES3::_render_list_set_particles(const RL::Element *p_eleme
 	}
 }
 
-void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
+bool RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 	const GLFunctions &gl = GLLoader::gl;
 	switch (p_element->instance->base_type) {
 		case RedoruRezize::INSTANCE_PARTICLES:
-			_render_list_draw_particles(p_element);
-			break;
+			return _render_list_draw_particles(p_element);
 		case RedoruRezize::INSTANCE_MESH:
 		case RedoruRezize::INSTANCE_MULTIMESH: {
 			const S::Surface *s = static_cast<const S::Surface *>(p_element->geometry);
@@ -500,7 +499,7 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 				// A negative count is stored as given: it draws nothing, and
 				// counts no vertices (times a negative amount they wrapped).
 				if (amount <= 0) {
-					break;
+					return false;
 				}
 			}
 			const GLenum index_type = s->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -516,12 +515,14 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 				gl.DrawArraysInstanced(mode, 0, s->array_len, amount);
 			}
 			storage->info.current_counts.vertices += uint32_t(s->index_array_len > 0 ? s->index_array_len : s->array_len) * uint32_t(amount);
-		} break;
+			return true;
+		}
 		case RedoruRezize::INSTANCE_IMMEDIATE: {
 			const S::Immediate *im = static_cast<const S::Immediate *>(p_element->geometry);
 			if (im->building) {
-				return;
+				return false;
 			}
+			bool drew = false;
 			gl.BindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
 			gl.BindVertexArray(state.immediate_vertex_array);
 			bool restore_tex = false;
@@ -569,18 +570,20 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 				put(5, 2, c.uvs2.ptr(), c.uvs2.size());
 				put(0, 3, c.vertices.ptr(), vertices);
 				gl.DrawArrays(gl_primitive_modes[c.primitive], 0, vertices);
+				drew = true;
 			}
 			if (restore_tex) {
 				gl.ActiveTexture(GL_TEXTURE0);
 				gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
 			}
-		} break;
+			return drew;
+		}
 		default:
-			break;
+			return false;
 	}
 }
 
-void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_element) {
+bool RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_element) {
 	const GLFunctions &gl = GLLoader::gl;
 	const S::Surface *s = static_cast<const S::Surface *>(p_element->geometry);
 	const S::Particles *particles = static_cast<const S::Particles *>(p_element->owner);
@@ -590,7 +593,7 @@ void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 	}
 	const int amount = particles->amount;
 	if (amount <= 0) {
-		return;
+		return false;
 	}
 	const GLenum mode = gl_primitive_modes[s->primitive];
 	const GLenum index_type = s->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -604,7 +607,7 @@ void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 	};
 	if (particles->draw_order != RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
 		draw(amount);
-		return;
+		return true;
 	}
 	// The particles past the cycle's position started in the cycle before:
 	// they are the oldest and go first, then those started since.
@@ -621,6 +624,7 @@ void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 		scene_point_particle_attributes(0);
 		draw(split);
 	}
+	return true;
 }
 
 void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_count, const Transform &p_view_transform, S::Sky *p_sky, bool p_reverse_cull, bool p_alpha_pass, bool p_depth_only, bool p_directional_add, bool p_directional_shadows) {
@@ -745,9 +749,11 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 			program.set_uniform(SS::WORLD_TRANSFORM, instance->transform);
 			// Counted here, not for the whole list up front: an element
 			// skipped for want of a program, or one a later directional
-			// pass leaves out, never reached GL.
-			storage->info.current_counts.draw_calls++;
-			_render_list_draw(e);
+			// pass leaves out, never reached GL; nor did one whose geometry
+			// had nothing to draw.
+			if (_render_list_draw(e)) {
+				storage->info.current_counts.draw_calls++;
+			}
 
 			prev_owner = e->owner;
 			prev_geometry = e->geometry;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -1173,6 +1174,73 @@ TEST_F(GLES2SceneDrawTest, MultimeshInstancesAndShadowCastersAreCountedPerDraw) 
 	scene->free(li);
 	storage->free(light);
 	storage->free(mm);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, GeometryWithNothingToDrawAddsNoDrawCallToTheCubeBesideIt) {
+	// Each instance here is listed, or may be, yet hands GL nothing: the
+	// view of it beside a cube counts the cube's draws and vertices alone.
+	GL2_TEST_REQUIRE_CONTEXT();
+	std::vector<RID> made;
+	auto multimesh = [&](int p_instances, int p_visible) {
+		const RID mm = storage->multimesh_create();
+		made.push_back(mm);
+		storage->multimesh_set_mesh(mm, make_cube(0.1f));
+		storage->multimesh_allocate(mm, p_instances, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+		storage->multimesh_set_visible_instances(mm, p_visible);
+		return std::make_pair(RedoruRezize::INSTANCE_MULTIMESH, mm);
+	};
+	// An immediate given p_vertices between a begin and, if p_end, an end.
+	auto immediate = [&](bool p_begin, int p_vertices, bool p_end) {
+		const RID im = storage->immediate_create();
+		made.push_back(im);
+		if (p_begin) {
+			storage->immediate_begin(im, RedoruRezize::PRIMITIVE_TRIANGLES, RID());
+			for (int i = 0; i < p_vertices; i++) {
+				storage->immediate_vertex(im, Vector3(float(i % 2), float(i / 2), 0));
+			}
+		}
+		if (p_end) {
+			storage->immediate_end(im);
+		}
+		return std::make_pair(RedoruRezize::INSTANCE_IMMEDIATE, im);
+	};
+	struct Case {
+		const char *name;
+		std::function<std::pair<RedoruRezize::InstanceType, RID>()> build;
+	};
+	const Case cases[] = {
+		{ "a multimesh of no instances", [&] { return multimesh(0, -1); } },
+		{ "a multimesh of ten, none visible", [&] { return multimesh(10, 0); } },
+		{ "a multimesh of ten, a negative visible count", [&] { return multimesh(10, -3); } },
+		{ "an immediate never begun", [&] { return immediate(false, 0, false); } },
+		{ "an immediate begun and ended with no vertex", [&] { return immediate(true, 0, true); } },
+		{ "an immediate still being built", [&] { return immediate(true, 3, false); } },
+	};
+	const RID m = make_spatial_material("shader_type spatial;\nrender_mode unshaded;\n");
+	make_instance(make_cube(0.5f), m, Vector3(-0.6f, 0, 0));
+	driver->begin_frame(0.016);
+	draw();
+	driver->begin_frame(0.016);
+	const std::vector<int> cube_alone = draw_info_3d(storage);
+	ASSERT_EQ(cube_alone[RedoruRezize::INFO_DRAW_CALLS_IN_FRAME], 1);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::pair<RedoruRezize::InstanceType, RID> base = c.build();
+		DrawInstance *nothing = make_instance(RID(), m);
+		nothing->base_type = base.first;
+		nothing->base = base.second;
+		draw();
+		driver->begin_frame(0.016);
+		const std::vector<int> counts = draw_info_3d(storage);
+		EXPECT_EQ(counts[RedoruRezize::INFO_DRAW_CALLS_IN_FRAME], cube_alone[RedoruRezize::INFO_DRAW_CALLS_IN_FRAME]);
+		EXPECT_EQ(counts[RedoruRezize::INFO_VERTICES_IN_FRAME], cube_alone[RedoruRezize::INFO_VERTICES_IN_FRAME]);
+		instances.pop_back();
+		delete nothing;
+	}
+	for (RID rid : made) {
+		storage->free(rid);
+	}
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 

@@ -146,7 +146,8 @@ TEST_F(GLRenderInfoTest, AViewCountsObjectsDrawsMaterialsSurfacesAndVerticesForT
 					a->material_override = material(INFO_RED);
 					return { a };
 				},
-				1, 0, 1, 1, 1, 1 },
+				// Set up like any element, but nothing reaches GL: no draw call.
+				1, 0, 1, 1, 1, 0 },
 	};
 	scene->depth_prepass_enabled = false;
 	for (const Case &c : cases) {
@@ -161,6 +162,72 @@ TEST_F(GLRenderInfoTest, AViewCountsObjectsDrawsMaterialsSurfacesAndVerticesForT
 		driver->begin_frame(0.016);
 		EXPECT_EQ(reported(), std::vector<int>(8, 0));
 		instances.clear();
+	}
+}
+
+TEST_F(GLRenderInfoTest, GeometryWithNothingToDrawAddsNoDrawCallToTheBoxBesideIt) {
+	// Each instance here is listed, or may be, yet hands GL nothing: the
+	// view of it beside a box counts the box's draws and vertices alone.
+	GL_TEST_REQUIRE_CONTEXT();
+	struct Case {
+		const char *name;
+		std::function<Scene3DInstance *()> build;
+	};
+	auto multimesh = [this](int p_instances, int p_visible) {
+		const RID mm = keep(storage->multimesh_create());
+		storage->multimesh_set_mesh(mm, box(0.1));
+		storage->multimesh_allocate(mm, p_instances, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+		storage->multimesh_set_visible_instances(mm, p_visible);
+		return instance_of(mm, RR::INSTANCE_MULTIMESH);
+	};
+	// An immediate given p_vertices between a begin and, if p_end, an end.
+	auto immediate = [this](bool p_begin, int p_vertices, bool p_end) {
+		const RID im = keep(storage->immediate_create());
+		if (p_begin) {
+			storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
+			for (int i = 0; i < p_vertices; i++) {
+				storage->immediate_vertex(im, Vector3(float(i % 2), float(i / 2), 0));
+			}
+		}
+		if (p_end) {
+			storage->immediate_end(im);
+		}
+		return instance_of(im, RR::INSTANCE_IMMEDIATE);
+	};
+	const Case cases[] = {
+		{ "a multimesh of no instances", [&] { return multimesh(0, -1); } },
+		{ "a multimesh of ten, none visible", [&] { return multimesh(10, 0); } },
+		{ "a multimesh of ten, a negative visible count", [&] { return multimesh(10, -3); } },
+		{ "a particle system of no particles",
+				[this] {
+					const RID p = keep(storage->particles_create());
+					storage->particles_set_amount(p, 0);
+					storage->particles_set_draw_passes(p, 1);
+					storage->particles_set_draw_pass_mesh(p, 0, box(0.1));
+					return instance_of(p, RR::INSTANCE_PARTICLES);
+				} },
+		{ "an immediate never begun", [&] { return immediate(false, 0, false); } },
+		{ "an immediate begun and ended with no vertex", [&] { return immediate(true, 0, true); } },
+		{ "an immediate still being built", [&] { return immediate(true, 3, false); } },
+	};
+	scene->depth_prepass_enabled = false;
+	const RID red = material(INFO_RED);
+	const RID mesh = box(0.5);
+	Scene3DInstance *alone = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+	alone->material_override = red;
+	view({ alone });
+	driver->begin_frame(0.016);
+	const std::vector<int> box_alone = reported();
+	ASSERT_EQ(box_alone[RR::INFO_DRAW_CALLS_IN_FRAME], 1);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Scene3DInstance *nothing = c.build();
+		nothing->material_override = red;
+		view({ alone, nothing });
+		driver->begin_frame(0.016);
+		const std::vector<int> counts = reported();
+		EXPECT_EQ(counts[RR::INFO_DRAW_CALLS_IN_FRAME], box_alone[RR::INFO_DRAW_CALLS_IN_FRAME]);
+		EXPECT_EQ(counts[RR::INFO_VERTICES_IN_FRAME], box_alone[RR::INFO_VERTICES_IN_FRAME]);
 	}
 }
 
