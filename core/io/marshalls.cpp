@@ -1,6 +1,7 @@
 #include "core/io/marshalls.h"
 
 #include "core/object/class_db.h"
+#include "core/object/resource.h"
 #include "core/variant/variant_types.h"
 
 #include <climits>
@@ -643,6 +644,12 @@ Error decode_object(Variant &r_value, uint32_t header, const uint8_t *buf, int l
 			}
 		}
 	} plain{ ref.is_valid() ? nullptr : obj };
+	// Code never comes from data (see below), nor through a resource whose
+	// stored form carries it: a packed scene's scripts and connections.
+	Resource *res = Object::cast_to<Resource>(obj);
+	if (res) {
+		res->set_read_in_safe_mode(true);
+	}
 
 	DECODE_FAIL_COND_V(len < 4, ERR_INVALID_DATA);
 	int32_t count = (int32_t)decode_uint32(buf);

@@ -295,6 +295,9 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 
 	RES res = RES(r);
 	r->set_subindex(subindex);
+	// Told before its properties: the path it gets below may be none (read
+	// past the cache) or the game's name remapped to a file from outside.
+	r->set_read_in_safe_mode(!trusted);
 
 	// A count beyond the file costs nothing: past the end the reads give
 	// zeros, a value tag that does not exist, so the first property that is

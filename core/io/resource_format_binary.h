@@ -28,8 +28,9 @@
 // deeper would overflow the reader's stack); a file that breaks a bound is
 // ERR_FILE_CORRUPT. A file read from outside the game's own files is
 // loaded in safe mode (ResourceLoader::is_path_trusted): no "script" or
-// "resource_path" property is set from it. Only classes derived from
-// Resource are ever made.
+// "resource_path" property is set from it, and each resource made is told
+// so before its properties (Resource::set_read_in_safe_mode). Only classes
+// derived from Resource are ever made.
 //
 // Saving writes a temporary file beside the target and renames it over
 // the target only once everything was written; on failure the temporary

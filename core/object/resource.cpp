@@ -200,6 +200,7 @@ Ref<Resource> Resource::duplicate(bool p_subresources) const {
 				continue;
 			}
 			Ref<Resource> copy = step.copy;
+			step.source->_copied_to(copy.ptr());
 			on_path.erase(step.source);
 			steps.erase(steps.back());
 			if (steps.empty()) {
@@ -313,6 +314,7 @@ Ref<Resource> Resource::duplicate_for_local_scene(Node *p_for_scene, Map<Ref<Res
 		}
 		copy->set(E->get().name, p);
 	}
+	_copied_to(copy.ptr());
 	return copy;
 }
 

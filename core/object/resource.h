@@ -46,6 +46,10 @@ protected:
 	Object *_get_local_scene_bind() const;
 	// Called at the end of every effective set_path.
 	virtual void _resource_path_changed() {}
+	// Called on the source once a copy's stored properties are all set
+	// (duplicate, duplicate_for_local_scene): a class that keeps something
+	// its stored properties do not carry gives it to p_copy here.
+	virtual void _copied_to(Resource *p_copy) const {}
 
 	void _set_path(const String &p_path) { set_path(p_path, false); }
 	void _take_over_path(const String &p_path) { set_path(p_path, true); }
@@ -57,6 +61,13 @@ public:
 	virtual String get_base_extension() const { return "res"; }
 	virtual bool _use_builtin_script() const { return true; }
 	virtual bool editor_can_reload_from_file() { return true; }
+
+	// Told, before its stored properties are set from bytes read (a format
+	// reader's file, an object decoded from a value), whether those bytes
+	// are taken in safe mode: a file from outside the game's own, or data,
+	// which never carries code. A class whose stored form can carry code
+	// (a packed scene) keeps that, as no path it has or gets tells it.
+	virtual void set_read_in_safe_mode(bool p_safe) {}
 
 	// Moves the cache entry to p_path; a path another resource holds is
 	// refused unless p_take_over (which takes its entry and clears its name).

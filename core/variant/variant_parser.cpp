@@ -260,6 +260,12 @@ Error Reader::object(const String &p_id, int p_kind, Token &token, Variant &r_va
 	// A reference-counted instance is held from the start, so every
 	// failure below releases it; a plain one is deleted by hand.
 	Ref<Reference> ref(Object::cast_to<Reference>(obj));
+	// Code never comes from data (see object_properties), nor through a
+	// resource whose stored form carries it: a packed scene's scripts.
+	Resource *res = Object::cast_to<Resource>(obj);
+	if (res) {
+		res->set_read_in_safe_mode(true);
+	}
 	Error e = object_properties(obj, token, p_depth);
 	if (e != OK) {
 		if (ref.is_null()) {

@@ -18,9 +18,13 @@
 // records packed by the game or read from its own files stay trusted under
 // any later path (a save slot in user://), and records read from outside
 // stay safe under any later path (renaming them res:// runs no code). The
-// origin is given by pack, by the text reader (set_safe_mode) or, for
-// records from a stored dictionary (the binary reader's), by the first
-// path they carry: every reader names what it read by its file's path.
+// origin is given by pack, or by whoever made the state from bytes it read
+// (set_safe_mode, through Resource::set_read_in_safe_mode): the format
+// readers by the file they read, whatever path they leave (none, read
+// again past the cache), and the decoders of values, which take an object
+// as data, never code. A dictionary given later keeps that origin. Records
+// given by code (a dictionary, appends) take it from the first path they
+// carry. A copy (duplicate, a copy local to a scene) keeps its source's.
 //
 // Reading is bounded: every id is checked against its table before
 // instancing uses it (a bad state is refused with a report, nothing is read
@@ -111,6 +115,9 @@ private:
 		ORIGIN_OUTSIDE, // read from outside the game's own files
 	};
 	Origin origin = ORIGIN_UNKNOWN;
+	// What the maker of the state said of the bytes it read (set_safe_mode);
+	// records from a dictionary given later take it before any path.
+	Origin read_origin = ORIGIN_UNKNOWN;
 
 	// Whether the ids instancing uses without a check of its own (types,
 	// names, instances, stored paths, connection names and binds) lie
@@ -154,10 +161,15 @@ public:
 
 	void set_path(const String &p_path);
 	String get_path() const { return path; }
-	// Marks a state read from a file outside the game's own (or, false,
-	// from one of the game's own files).
-	void set_safe_mode(bool p_safe) { origin = p_safe ? ORIGIN_OUTSIDE : ORIGIN_GAME; }
+	// Marks a state read from a file outside the game's own, or from data
+	// (or, false, from one of the game's own files).
+	void set_safe_mode(bool p_safe) { origin = read_origin = p_safe ? ORIGIN_OUTSIDE : ORIGIN_GAME; }
 	bool is_safe_mode() const { return origin == ORIGIN_OUTSIDE; }
+	// Gives this state the origin of p_state, whose records it holds a copy of.
+	void take_origin_of(const SceneState &p_state) {
+		origin = p_state.origin;
+		read_origin = p_state.read_origin;
+	}
 
 	// The stored dictionary form ("_bundled").
 	Dictionary get_bundled_scene() const;
@@ -217,6 +229,9 @@ class PackedScene : public Resource {
 
 protected:
 	static void _bind_methods();
+	// A copy made from the stored dictionary would have records of no
+	// origin, and one of a scene from outside would run its code.
+	void _copied_to(Resource *p_copy) const override;
 
 public:
 	enum GenEditState : int {
@@ -231,6 +246,7 @@ public:
 	Ref<SceneState> get_state() const { return state; }
 
 	void set_path(const String &p_path, bool p_take_over = false) override;
+	void set_read_in_safe_mode(bool p_safe) override { state->set_safe_mode(p_safe); }
 	QV_RESOURCE_BASE_EXTENSION("scn")
 	bool editor_can_reload_from_file() override { return false; }
 

@@ -512,6 +512,8 @@ Error ResourceInteractiveLoaderText::_poll_sub_resource() {
 			error = ERR_FILE_CORRUPT;
 			return error;
 		}
+		// Its path may be the game's name remapped to a file from outside.
+		res->set_read_in_safe_mode(!trusted);
 		loaded_resources.push_back(res);
 		res->set_path(path);
 	}
@@ -554,6 +556,9 @@ Error ResourceInteractiveLoaderText::_poll_main_resource() {
 		error = ERR_FILE_CORRUPT;
 		return error;
 	}
+	// Told before its properties: the path it gets may be none (read past
+	// the cache) or the game's name remapped to a file from outside.
+	resource->set_read_in_safe_mode(!trusted);
 	stage++;
 	while (true) {
 		String assign;

@@ -321,9 +321,9 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	if (nodes_read) {
 		nodes = new_nodes;
 	}
-	// Records from a dictionary may be a file's: the path they carry (the
-	// reader's) or are given next tells where they came from.
-	origin = ORIGIN_UNKNOWN;
+	// Records from a dictionary are where the state's maker read them, or,
+	// given by code, where the path they carry or are given next points.
+	origin = read_origin;
 	set_path(path);
 	if (conns_read) {
 		connections = new_conns;

@@ -404,6 +404,13 @@ void PackedScene::set_path(const String &p_path, bool p_take_over) {
 	Resource::set_path(p_path, p_take_over);
 }
 
+void PackedScene::_copied_to(Resource *p_copy) const {
+	PackedScene *copy = Object::cast_to<PackedScene>(p_copy);
+	if (copy) {
+		copy->state->take_origin_of(*state);
+	}
+}
+
 void PackedScene::_bind_methods() {
 	ClassDB::bind_method("pack", &PackedScene::pack);
 	ClassDB::bind_method("instance", &PackedScene::instance, GEN_EDIT_STATE_DISABLED);

@@ -5,11 +5,13 @@
 
 #include "scene/resources/packed_scene.h"
 
+#include "core/io/marshalls.h"
 #include "core/object/object_connection.h"
 #include "core/templates/pool_vector.h"
 #include "scene/main/timer.h"
 #include "scene/resources/physics_material.h"
 #include "tests/scene/resources/text_fixture.h"
+#include "tests/support/bare_script.h"
 
 namespace QV_TEST_UNIT {
 
@@ -505,6 +507,156 @@ TEST_F(PackedScenes, TheGamesOwnScenesKeepTheirCodeUnderAnOutsidePath) {
 		ASSERT_TRUE(copy);
 		EXPECT_TRUE(copy->get_node(NodePath("Clock"))->is_connected("timeout", copy->get_node(NodePath("Clock/Inner")), "queue_free"));
 		memdelete(copy);
+	}
+}
+
+// A stand-in script the readers can make again from a scene's bytes.
+class SceneCode : public BareScript {
+	QVCLASS(SceneCode, BareScript);
+};
+
+// The level packed twice: with its connection only, and with a SceneCode
+// script on Inner besides.
+void _pack_levels(const Ref<PackedScene> &r_plain, const Ref<PackedScene> &r_scripted) {
+	ClassDB::register_class<SceneCode>();
+	Node *level = _make_level();
+	ASSERT_EQ(r_plain->pack(level), OK);
+	Ref<SceneCode> code = memnew(SceneCode);
+	level->get_node(NodePath("Clock/Inner"))->set_script(code.ptr());
+	ASSERT_EQ(r_scripted->pack(level), OK);
+	memdelete(level);
+}
+
+// What of the level's code an instance of p_scene runs: the connection of
+// Clock, the script of Inner.
+struct CodeRun {
+	bool connected = false;
+	bool scripted = false;
+};
+
+CodeRun _code_run(const Ref<PackedScene> &p_scene) {
+	CodeRun run;
+	Node *copy = p_scene.is_valid() ? p_scene->instance() : nullptr;
+	if (!copy) {
+		ADD_FAILURE() << "no instance";
+		return run;
+	}
+	Node *clock = copy->get_node_or_null(NodePath("Clock"));
+	Node *inner = copy->get_node_or_null(NodePath("Clock/Inner"));
+	run.connected = clock && inner && clock->is_connected("timeout", inner, "queue_free");
+	run.scripted = inner && inner->get_script();
+	memdelete(copy);
+	return run;
+}
+
+// Remaps the game's paths to the files given while alive.
+struct PathRemaps {
+	explicit PathRemaps(const PoolStringArray &p_pairs) {
+		ProjectSettings::get_singleton()->set_setting("path_remap/remapped_paths", p_pairs);
+		ResourceLoader::load_path_remaps();
+	}
+	~PathRemaps() {
+		ProjectSettings::get_singleton()->set_setting("path_remap/remapped_paths", Variant());
+		ResourceLoader::drop_path_remaps();
+	}
+};
+
+// A scene read from outside the game's own files runs none of its code,
+// nor do the copies made of it or a read that leaves it no path (past the
+// cache while a first read holds the path), also when a path of the game's
+// is remapped to the file (a download); one of the game's own files runs
+// its code through all of them. A text scene from outside may name no
+// script (its reader refuses the file), so it shows the connection alone;
+// the stored dictionary in a text resource, as the main resource or as a
+// sub-resource, is read as the binary scene is.
+TEST_F(BinaryScenes, CodeOfScenesFromOutsideStaysOffInCopiesAndRereads) {
+	Ref<PackedScene> plain = memnew(PackedScene);
+	Ref<PackedScene> scripted = memnew(PackedScene);
+	_pack_levels(plain, scripted);
+	const std::string bundled = value_text(plain->get_state()->get_bundled_scene());
+	struct Case {
+		const char *file;
+		bool script;
+		std::string text; // empty: the scene saved
+	};
+	const Case cases[] = {
+		{ "level.scn", true, "" },
+		{ "level.tscn", false, "" },
+		{ "stored.tres", false, "[qv_resource type=\"PackedScene\" format=2]\n\n[resource]\n_bundled = " + bundled + "\n" },
+		// The scene is the meta entry "x" of the file's resource.
+		{ "held.tres", false, "[qv_resource type=\"Resource\" load_steps=2 format=2]\n\n[sub_resource type=\"PackedScene\" id=1]\n_bundled = " + bundled + "\n\n[resource]\n__meta__ = {\n\"x\": SubResource( 1 )\n}\n" },
+	};
+	TempDir outside;
+	PoolStringArray pairs;
+	for (const Case &c : cases) {
+		pairs.push_back("res://remapped_" + String(c.file));
+		pairs.push_back(outside.str(c.file));
+	}
+	PathRemaps remaps(pairs);
+	auto scene_of = [](const RES &p_read) -> Ref<PackedScene> {
+		return p_read.is_valid() && p_read->has_meta("x") ? Ref<PackedScene>(p_read->get_meta("x")) : Ref<PackedScene>(p_read);
+	};
+
+	for (const Case &c : cases) {
+		for (const char *place : { "own", "outside", "remapped" }) {
+			const bool own = String(place) == "own";
+			const String file = own ? "res://" + String(c.file) : outside.str(c.file);
+			const String path = String(place) == "remapped" ? "res://remapped_" + String(c.file) : file;
+			SCOPED_TRACE((String(place) + " " + path).utf8().get_data());
+			if (!c.text.empty()) {
+				(own ? dir : outside).write(c.file, c.text);
+			} else {
+				ASSERT_EQ(ResourceSaver::save(file, c.script ? scripted : plain), OK);
+			}
+			const RES first = ResourceLoader::load(path);
+			const Ref<PackedScene> scene = scene_of(first);
+			ASSERT_TRUE(scene.is_valid()) << errors.last();
+			Map<Ref<Resource>, Ref<Resource>> remap;
+			const std::pair<const char *, Ref<PackedScene>> reads[] = {
+				{ "read", scene },
+				{ "copy", scene->duplicate() },
+				{ "copy local to a scene", scene->duplicate_for_local_scene(nullptr, remap) },
+				{ "read again past the cache", scene_of(ResourceLoader::load(path, "", true)) },
+			};
+			for (const auto &read : reads) {
+				SCOPED_TRACE(read.first);
+				const CodeRun run = _code_run(read.second);
+				EXPECT_EQ(run.connected, own);
+				EXPECT_EQ(run.scripted, own && c.script);
+			}
+		}
+	}
+}
+
+// A packed scene decoded from a value is data, never code, as a "script"
+// entry of the value is dropped: from the text form (Object(...), even in
+// a file of the game's own) and from bytes that may hold objects (a
+// network peer's), its instances make no connection and attach no script.
+TEST_F(BinaryScenes, ScenesDecodedFromValuesRunNoCode) {
+	Ref<PackedScene> plain = memnew(PackedScene);
+	Ref<PackedScene> scripted = memnew(PackedScene);
+	_pack_levels(plain, scripted);
+
+	dir.write("holder.tres", "[qv_resource type=\"Resource\" format=2]\n\n[resource]\n__meta__ = {\n\"x\": Object(PackedScene,\"_bundled\":" + value_text(plain->get_state()->get_bundled_scene()) + ")\n}\n");
+	RES holder = ResourceLoader::load("res://holder.tres");
+	ASSERT_TRUE(holder.is_valid()) << errors.last();
+	const Ref<PackedScene> from_text = holder->get_meta("x");
+
+	int len = 0;
+	ASSERT_EQ(encode_variant(scripted, nullptr, len, true), OK);
+	Vector<uint8_t> bytes;
+	bytes.resize(len);
+	ASSERT_EQ(encode_variant(scripted, bytes.ptrw(), len, true), OK);
+	Variant decoded;
+	ASSERT_EQ(decode_variant(decoded, bytes.ptr(), bytes.size(), nullptr, true), OK);
+	const Ref<PackedScene> from_bytes = decoded;
+	ASSERT_TRUE(from_bytes.is_valid());
+	ASSERT_GT(from_bytes->get_state()->get_node_count(), 0);
+
+	for (const Ref<PackedScene> &scene : { from_text, from_bytes }) {
+		const CodeRun run = _code_run(scene);
+		EXPECT_FALSE(run.connected);
+		EXPECT_FALSE(run.scripted);
 	}
 }
 
