@@ -208,6 +208,13 @@ Dictionary SceneState::get_bundled_scene() const {
 
 namespace {
 
+// How reading one record went.
+enum RecordRead {
+	RECORD_READ,
+	RECORD_SHORT, // it runs past its array
+	RECORD_NEGATIVE_COUNT, // one of its counts is below zero
+};
+
 // Reads counted records from a flat integer array without running past it.
 struct IntReader {
 	PoolIntArray::Read r;
@@ -222,46 +229,64 @@ struct IntReader {
 		return true;
 	}
 	// A count that the rest of the array can hold at p_per_item integers each.
-	bool take_count(int &r_count, int p_per_item) {
-		return take(r_count) && r_count >= 0 && int64_t(r_count) * p_per_item <= int64_t(size - pos);
+	RecordRead take_count(int &r_count, int p_per_item) {
+		if (!take(r_count)) {
+			return RECORD_SHORT;
+		}
+		if (r_count < 0) {
+			return RECORD_NEGATIVE_COUNT;
+		}
+		return int64_t(r_count) * p_per_item <= int64_t(size - pos) ? RECORD_READ : RECORD_SHORT;
 	}
 };
 
-bool _read_node(IntReader &p_in, SceneState::NodeData &r_nd) {
+RecordRead _read_node(IntReader &p_in, SceneState::NodeData &r_nd) {
 	int name_field = 0, count = 0;
 	if (!p_in.take(r_nd.parent) || !p_in.take(r_nd.owner) || !p_in.take(r_nd.type) || !p_in.take(name_field) || !p_in.take(r_nd.instance)) {
-		return false;
+		return RECORD_SHORT;
 	}
 	r_nd.name = name_field & SceneState::NAME_ID_MASK;
 	r_nd.index = int(uint32_t(name_field) >> SceneState::NAME_INDEX_SHIFT) - 1;
-	if (!p_in.take_count(count, 2) || r_nd.properties.resize(count) != OK) {
-		return false;
+	RecordRead read = p_in.take_count(count, 2);
+	if (read != RECORD_READ) {
+		return read;
+	}
+	if (r_nd.properties.resize(count) != OK) {
+		return RECORD_SHORT;
 	}
 	for (int j = 0; j < count; j++) {
 		p_in.take(r_nd.properties.write[j].name);
 		p_in.take(r_nd.properties.write[j].value);
 	}
-	if (!p_in.take_count(count, 1) || r_nd.groups.resize(count) != OK) {
-		return false;
+	read = p_in.take_count(count, 1);
+	if (read != RECORD_READ) {
+		return read;
+	}
+	if (r_nd.groups.resize(count) != OK) {
+		return RECORD_SHORT;
 	}
 	for (int j = 0; j < count; j++) {
 		p_in.take(r_nd.groups.write[j]);
 	}
-	return true;
+	return RECORD_READ;
 }
 
-bool _read_connection(IntReader &p_in, SceneState::ConnectionData &r_cd) {
+RecordRead _read_connection(IntReader &p_in, SceneState::ConnectionData &r_cd) {
 	int count = 0;
 	if (!p_in.take(r_cd.from) || !p_in.take(r_cd.to) || !p_in.take(r_cd.signal) || !p_in.take(r_cd.method) || !p_in.take(r_cd.flags)) {
-		return false;
+		return RECORD_SHORT;
 	}
-	if (!p_in.take_count(count, 1) || r_cd.binds.resize(count) != OK) {
-		return false;
+	const RecordRead read = p_in.take_count(count, 1);
+	if (read != RECORD_READ) {
+		return read;
+	}
+	if (r_cd.binds.resize(count) != OK) {
+		return RECORD_SHORT;
 	}
 	for (int j = 0; j < count; j++) {
 		p_in.take(r_cd.binds.write[j]);
 	}
-	return true;
+	return RECORD_READ;
 }
 
 } // namespace
@@ -296,13 +321,17 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	const bool nodes_read = new_nodes.resize(node_count) == OK;
 	IntReader nin = { snodes.read(), snodes.size() };
 	for (int i = 0; i < node_count; i++) {
-		ERR_FAIL_COND_MSG(!_read_node(nin, new_nodes.write[i]), "A node record runs past the node array.");
+		const RecordRead read = _read_node(nin, new_nodes.write[i]);
+		ERR_FAIL_COND_MSG(read == RECORD_NEGATIVE_COUNT, "A node record holds a negative count.");
+		ERR_FAIL_COND_MSG(read != RECORD_READ, "A node record runs past the node array.");
 	}
 	Vector<ConnectionData> new_conns;
 	const bool conns_read = new_conns.resize(conn_count) == OK;
 	IntReader cin = { sconns.read(), sconns.size() };
 	for (int i = 0; i < conn_count; i++) {
-		ERR_FAIL_COND_MSG(!_read_connection(cin, new_conns.write[i]), "A connection record runs past the connection array.");
+		const RecordRead read = _read_connection(cin, new_conns.write[i]);
+		ERR_FAIL_COND_MSG(read == RECORD_NEGATIVE_COUNT, "A connection record holds a negative count.");
+		ERR_FAIL_COND_MSG(read != RECORD_READ, "A connection record runs past the connection array.");
 	}
 
 	const PoolStringArray snames = p_dictionary["names"];

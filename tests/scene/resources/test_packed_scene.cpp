@@ -195,12 +195,18 @@ TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
 		const char *key;
 		Variant value; // Nil: erase the key
 		const char *report;
+		const char *other_key = nullptr; // set to other_value as well
+		Variant other_value = Variant();
 	};
-	PoolIntArray short_nodes; // a record count that claims two properties the array lacks
-	const int raw[] = { -1, -1, 0, 0, -1, 2, 0, 0 };
-	for (int v : raw) {
-		short_nodes.push_back(v);
-	}
+	auto ints = [](std::initializer_list<int> p_values) {
+		PoolIntArray a;
+		for (int v : p_values) {
+			a.push_back(v);
+		}
+		return a;
+	};
+	// A record count that claims two properties the array lacks.
+	const PoolIntArray short_nodes = ints({ -1, -1, 0, 0, -1, 2, 0, 0 });
 	const Case cases[] = {
 		{ "names", Variant(), "Condition \"!p_dictionary.has(\"names\")\" is true." },
 		{ "conns", Variant(), "Condition \"!p_dictionary.has(\"conns\")\" is true." },
@@ -208,6 +214,9 @@ TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
 		{ "node_count", 9, "Condition \"snodes.size() < node_count\" is true." },
 		{ "node_count", 2, "The node records run past the node array." },
 		{ "nodes", short_nodes, "A node record runs past the node array." },
+		{ "nodes", ints({ -1, -1, 0, 0, -1, -1, 0 }), "A node record holds a negative count." }, // properties
+		{ "nodes", ints({ -1, -1, 0, 0, -1, 0, -1 }), "A node record holds a negative count." }, // groups
+		{ "conns", ints({ 0, 0, 0, 0, 0, -1 }), "A connection record holds a negative count.", "conn_count", 1 }, // binds
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.report);
@@ -216,6 +225,9 @@ TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
 			d.erase(c.key);
 		} else {
 			d[c.key] = c.value;
+		}
+		if (c.other_key) {
+			d[c.other_key] = c.other_value;
 		}
 		Ref<SceneState> s = memnew(SceneState);
 		s->add_name("kept");
