@@ -32,6 +32,15 @@
 // to an edge of 1e15; an element that the root then cannot enclose is held by
 // the root itself, where every query tests it.
 //
+// Memory: the octants, the element and pair tables and the octants' lists
+// take their blocks from AL. A block AL refuses is reported, and the
+// operation that asked for it is undone: create gives 0, move keeps the old
+// box, and set_pairable leaves the element out of the tree (as if its box
+// had no surface) until its next move. No half-inserted element or pair is
+// kept, so the tree stays usable. The arrays (caches, flat form, an
+// element's pair list) grow through the engine's allocator, where running
+// out is fatal.
+//
 // Threading: none. One instance is driven by one thread at a time, queries
 // included (they write visit stamps and caches); the callbacks run
 // synchronously inside create, move, erase and set_pairable and must not call
@@ -219,6 +228,9 @@ protected: // so that structure checks can look in from a derived class
 	int octant_count = 0;
 	int intersecting_pair_count = 0; // records whose boxes overlap
 	int split_threshold = 0; // an octant keeps elements while its list is shorter
+	// Set when AL refused a block while an element was being inserted: the
+	// caller then takes out what the insertion made.
+	bool insertion_refused = false;
 
 	// Finite: no root encloses a NaN or infinite box, so one would grow the
 	// root to its size limit and leave every other element far below it.
@@ -271,8 +283,13 @@ protected: // so that structure checks can look in from a derived class
 		return true;
 	}
 
+	// Null (reported, insertion_refused set) when AL refuses the block.
 	Octant *_new_octant(const AABB &p_cube, Octant *p_parent, int p_parent_index) {
 		Octant *octant = memnew_allocator(Octant, AL);
+		if (unlikely(!octant)) {
+			insertion_refused = true;
+			ERR_FAIL_V_MSG(nullptr, "Out of memory for an octant.");
+		}
 		octant->aabb = p_cube;
 		octant->parent = p_parent;
 		octant->parent_index = p_parent_index;
@@ -284,15 +301,25 @@ protected: // so that structure checks can look in from a derived class
 		octant_count--;
 	}
 
+	// A refused octant leaves the root smaller than the box (insertion_refused).
 	void _ensure_valid_root(const AABB &p_aabb);
-	void _insert_element(Element *p_element, Octant *p_octant);
-	void _store_element(Element *p_element, Octant *p_octant);
+	// Whether the element is now held at or below p_octant: false only after
+	// a refusal, which leaves no octant made for it behind.
+	bool _insert_element(Element *p_element, Octant *p_octant);
+	// False when a list entry was refused: the octant then does not hold it.
+	bool _store_element(Element *p_element, Octant *p_octant);
 	void _pair_with_octant(Element *p_element, Octant *p_octant, bool p_add);
 	void _pair_subtree(Element *p_element, Octant *p_octant, bool p_add);
 	void _pair_children(Element *p_element, Octant *p_octant, bool p_add);
 	bool _remove_element_pair_and_remove_empty_octants(Element *p_element, Octant *p_octant, Octant *p_limit);
 	void _take_out_of_octant(Element *p_element, const OctantOwner &p_owner);
 	void _remove_element(Element *p_element);
+	// Takes the element out of p_holders, which the insertion at
+	// p_common_parent made; holders whose octant died leave the list.
+	void _leave_holders(Element *p_element, List<OctantOwner, AL> &p_holders, Octant *p_common_parent);
+	// Takes out whatever a refused insertion made of the element, which is
+	// then outside the tree.
+	void _undo_refused_insertion(Element *p_element);
 	void _optimize();
 	void _remove_tree(Octant *p_octant);
 
@@ -420,26 +447,30 @@ void OCTREE_CLASS::_ensure_valid_root(const AABB &p_aabb) {
 			base.size *= 2.0;
 		}
 		root = _new_octant(base, nullptr, -1);
-		octant_count++;
+		if (root) {
+			octant_count++;
+		}
 		return;
 	}
 
 	AABB base = root->aabb;
 	while (!base.encloses(p_aabb)) {
 		ERR_FAIL_COND(base.size.x > 1e15);
-		Octant *grown;
+		int slot;
 		if (ABS(base.position.x + base.size.x) <= ABS(base.position.x)) {
 			base.size *= 2.0;
-			grown = _new_octant(base, nullptr, -1);
-			grown->children[0] = root;
-			root->parent_index = 0;
+			slot = 0;
 		} else {
 			base.position -= base.size;
 			base.size *= 2.0;
-			grown = _new_octant(base, nullptr, -1);
-			grown->children[7] = root;
-			root->parent_index = 7;
+			slot = 7;
 		}
+		Octant *grown = _new_octant(base, nullptr, -1);
+		if (!grown) {
+			return; // reported; the root stays as it was
+		}
+		grown->children[slot] = root;
+		root->parent_index = slot;
 		octant_count++;
 		root->parent = grown;
 		grown->child_count = 1;
@@ -450,12 +481,21 @@ void OCTREE_CLASS::_ensure_valid_root(const AABB &p_aabb) {
 /* Insertion */
 
 OCTREE_TEMPLATE
-void OCTREE_CLASS::_store_element(Element *p_element, Octant *p_octant) {
+bool OCTREE_CLASS::_store_element(Element *p_element, Octant *p_octant) {
 	ElementList &list = _storage_list(p_octant, p_element);
 	OctantOwner owner;
 	owner.octant = p_octant;
 	owner.entry = list.push_back(p_element);
-	p_element->octant_owners.push_back(owner);
+	if (unlikely(!owner.entry)) {
+		insertion_refused = true; // the list reported it
+		return false;
+	}
+	if (unlikely(!p_element->octant_owners.push_back(owner))) {
+		// An entry the element does not list would outlive the element.
+		list.erase(owner.entry);
+		insertion_refused = true;
+		return false;
+	}
 	stored_count++;
 	_reserve_flat();
 	if constexpr (use_cache) {
@@ -474,10 +514,11 @@ void OCTREE_CLASS::_store_element(Element *p_element, Octant *p_octant) {
 		current_pass++;
 		_pair_children(p_element, p_octant, true);
 	}
+	return true;
 }
 
 OCTREE_TEMPLATE
-void OCTREE_CLASS::_insert_element(Element *p_element, Octant *p_octant) {
+bool OCTREE_CLASS::_insert_element(Element *p_element, Octant *p_octant) {
 	real_t element_size = p_element->aabb.get_longest_axis_size() * 1.01; // product in double
 	// The size count follows the flag even without pairing, where the
 	// pairable list stays empty.
@@ -487,16 +528,16 @@ void OCTREE_CLASS::_insert_element(Element *p_element, Octant *p_octant) {
 			!_can_split(p_octant->aabb) ||
 			(p_octant == root && !root->aabb.encloses(p_element->aabb)); // the root hit its size limit
 
+	bool stored = false;
 	if (stay) {
-		_store_element(p_element, p_octant);
+		stored = _store_element(p_element, p_octant);
 	} else {
 		bool candidate = !p_element->common_parent;
 		int splits = 0;
 		for (int i = 0; i < 8; i++) {
 			Octant *child = p_octant->children[i];
 			if (child) {
-				if (child->aabb.intersects_inclusive(p_element->aabb)) {
-					_insert_element(p_element, child);
+				if (child->aabb.intersects_inclusive(p_element->aabb) && _insert_element(p_element, child)) {
 					splits++;
 				}
 				continue;
@@ -514,26 +555,40 @@ void OCTREE_CLASS::_insert_element(Element *p_element, Octant *p_octant) {
 			}
 			if (cube.intersects_inclusive(p_element->aabb)) {
 				child = _new_octant(cube, p_octant, i);
+				if (!child) {
+					continue; // reported; the caller undoes the insertion
+				}
 				p_octant->children[i] = child;
 				p_octant->child_count++;
-				_insert_element(p_element, child);
+				const bool held = _insert_element(p_element, child);
 				octant_count++;
-				splits++;
+				if (held) {
+					splits++;
+				} else {
+					// Refused below: an empty leaf would stay in the tree.
+					p_octant->children[i] = nullptr;
+					p_octant->child_count--;
+					_delete_octant(child);
+				}
 			}
 		}
 		if (candidate && splits > 1) {
 			p_element->common_parent = p_octant;
 		}
-		if (splits == 0) {
+		stored = splits > 0;
+		if (splits == 0 && !insertion_refused) {
 			// Past 2^24 units a grown root's old cube is not an exact child;
 			// a box in the seam between it and its siblings stays here.
-			_store_element(p_element, p_octant);
+			stored = _store_element(p_element, p_octant);
 		}
 	}
 
-	if (use_pairs) {
-		_pair_with_octant(p_element, p_octant, true); // on the way down as well as where it stays
+	// On the way down as well as where it stays; only above a holder, as
+	// the removal walks up from the holders.
+	if (use_pairs && stored) {
+		_pair_with_octant(p_element, p_octant, true);
 	}
+	return stored;
 }
 
 /* Pair records */
@@ -556,7 +611,12 @@ void OCTREE_CLASS::add_pair_reference(Element *p_a, Element *p_b) {
 	pdata.ref_count = 1;
 	pdata.first = p_a;
 	pdata.second = p_b;
-	PairData &pair = pair_table.insert(key, pdata)->value();
+	typename Map<PairKey, PairData, Comparator<PairKey>, AL>::Element *made = pair_table.insert(key, pdata);
+	if (unlikely(!made)) {
+		insertion_refused = true; // the table reported it
+		return;
+	}
+	PairData &pair = made->value();
 	p_a->pairs.push_back(&pair);
 	p_b->pairs.push_back(&pair);
 }
@@ -744,6 +804,34 @@ void OCTREE_CLASS::_remove_element(Element *p_element) {
 	}
 }
 
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_leave_holders(Element *p_element, List<OctantOwner, AL> &p_holders, Octant *p_common_parent) {
+	// One stamp for all holders, so a shared ancestor parts once.
+	current_pass++;
+	for (typename List<OctantOwner, AL>::Element *F = p_holders.front(); F;) {
+		typename List<OctantOwner, AL>::Element *N = F->next();
+		_take_out_of_octant(p_element, F->get());
+		if (_remove_element_pair_and_remove_empty_octants(p_element, F->get().octant, p_common_parent->parent)) {
+			p_holders.erase(F); // its octant is gone
+		}
+		F = N;
+	}
+	if (use_pairs) {
+		for (typename List<OctantOwner, AL>::Element *F = p_holders.front(); F; F = F->next()) {
+			current_pass++;
+			_pair_children(p_element, F->get().octant, false);
+		}
+	}
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::_undo_refused_insertion(Element *p_element) {
+	// The records made so far never overlapped: no callback runs.
+	_remove_element(p_element);
+	p_element->common_parent = nullptr;
+	_optimize(); // also the roots grown for the box
+}
+
 // Peels empty roots with a single child off the top.
 OCTREE_TEMPLATE
 void OCTREE_CLASS::_optimize() {
@@ -787,8 +875,13 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 	// again would overwrite a live element.
 	ERR_FAIL_COND_V(next_element_id == 0, 0);
 
-	OctreeElementID id = next_element_id++;
-	Element &e = element_table.insert(id, Element())->value();
+	const OctreeElementID id = next_element_id;
+	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.insert(id, Element());
+	if (unlikely(!E)) {
+		return 0; // the table reported it
+	}
+	next_element_id++;
+	Element &e = E->value();
 	_reserve_flat();
 	e.owner = this;
 	e.object = p_object;
@@ -800,8 +893,16 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 	e.aabb = p_aabb;
 
 	if (!p_aabb.has_no_surface()) {
+		insertion_refused = false;
 		_ensure_valid_root(p_aabb);
-		_insert_element(&e, root);
+		if (!insertion_refused) {
+			_insert_element(&e, root);
+		}
+		if (unlikely(insertion_refused)) {
+			_undo_refused_insertion(&e);
+			element_table.erase(E);
+			ERR_FAIL_V_MSG(0, "Out of memory inserting an octree element; it is not created.");
+		}
 		if (use_pairs) {
 			check_element_pairs(&e);
 		}
@@ -823,10 +924,19 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 		return;
 	}
 	if (!old_has_surf) {
+		insertion_refused = false;
 		_ensure_valid_root(p_aabb);
 		e.common_parent = nullptr;
+		const AABB old_box = e.aabb;
 		e.aabb = p_aabb;
-		_insert_element(&e, root);
+		if (!insertion_refused) {
+			_insert_element(&e, root);
+		}
+		if (unlikely(insertion_refused)) {
+			_undo_refused_insertion(&e);
+			e.aabb = old_box;
+			ERR_FAIL_MSG("Out of memory moving an octree element; it keeps its old box.");
+		}
 		if (use_pairs) {
 			check_element_pairs(&e);
 		}
@@ -856,11 +966,15 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	AABB combined = e.aabb;
 	combined.merge_with(p_aabb);
+	insertion_refused = false;
 	_ensure_valid_root(combined);
+	if (unlikely(insertion_refused)) {
+		_optimize(); // the roots grown so far
+		ERR_FAIL_MSG("Out of memory moving an octree element; it keeps its old box.");
+	}
 
 	ERR_FAIL_COND(e.octant_owners.front() == NULL);
 
-	List<OctantOwner, AL> owners = e.octant_owners;
 	Octant *common_parent = e.common_parent;
 	ERR_FAIL_COND(!common_parent);
 
@@ -868,30 +982,35 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 	while (common_parent && !common_parent->aabb.encloses(p_aabb)) {
 		common_parent = common_parent->parent;
 	}
-	// Only a root at its size limit fails to enclose: the element keeps its box.
+	// Only a root at its size limit (or a growth the allocator refused)
+	// fails to enclose: the element keeps its box.
 	ERR_FAIL_COND(!common_parent);
 
-	e.octant_owners.clear();
+	// The old holders, taken over without a copy, which could be refused.
+	List<OctantOwner, AL> owners;
+	owners.swap(e.octant_owners);
+	const AABB old_box = e.aabb;
+	const AABB old_owners_box = e.owners_box;
+	Octant *const old_common_parent = e.common_parent;
 	e.common_parent = nullptr;
 	e.aabb = p_aabb;
+	insertion_refused = false;
 	_insert_element(&e, common_parent); // new references before old ones drop
-
-	// One stamp for all old holders, so a shared ancestor parts once.
-	current_pass++;
-	for (typename List<OctantOwner, AL>::Element *F = owners.front(); F;) {
-		typename List<OctantOwner, AL>::Element *N = F->next();
-		_take_out_of_octant(&e, F->get());
-		if (_remove_element_pair_and_remove_empty_octants(&e, F->get().octant, common_parent->parent)) {
-			owners.erase(F); // its octant is gone
-		}
-		F = N;
+	if (unlikely(insertion_refused)) {
+		// The new holders part as the old ones would have; the old ones,
+		// untouched, hold the element again.
+		_leave_holders(&e, e.octant_owners, common_parent);
+		e.octant_owners.clear();
+		e.octant_owners.swap(owners);
+		e.aabb = old_box;
+		e.owners_box = old_owners_box;
+		e.common_parent = old_common_parent;
+		_optimize();
+		ERR_FAIL_MSG("Out of memory moving an octree element; it keeps its old box.");
 	}
 
+	_leave_holders(&e, owners, common_parent);
 	if (use_pairs) {
-		for (typename List<OctantOwner, AL>::Element *F = owners.front(); F; F = F->next()) {
-			current_pass++;
-			_pair_children(&e, F->get().octant, false);
-		}
 		check_element_pairs(&e);
 	}
 	_optimize();
@@ -916,8 +1035,18 @@ void OCTREE_CLASS::set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t 
 	e.pair_mask = p_pair_mask;
 	e.common_parent = nullptr;
 	if (has_surf) {
+		insertion_refused = false;
 		_ensure_valid_root(e.aabb);
-		_insert_element(&e, root);
+		if (!insertion_refused) {
+			_insert_element(&e, root);
+		}
+		if (unlikely(insertion_refused)) {
+			// Its old place is gone already: outside the tree it holds no
+			// octant and no pair, and its next move puts it back.
+			_undo_refused_insertion(&e);
+			e.aabb = AABB();
+			ERR_FAIL_MSG("Out of memory reinserting an octree element; it is out of the tree until it is moved.");
+		}
 		if (use_pairs) {
 			check_element_pairs(&e);
 		}

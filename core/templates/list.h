@@ -314,6 +314,14 @@ public:
 		}
 	}
 
+	// Exchanges the contents with p_other: no element is copied or
+	// allocated, and every element stays where it is.
+	void swap(List &p_other) {
+		_Data *mine = _data;
+		_data = p_other._data;
+		p_other._data = mine;
+	}
+
 	List() {}
 	// A deep copy.
 	List(const List &p_list) {

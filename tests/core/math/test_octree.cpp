@@ -2,15 +2,17 @@
 // callbacks' order and data, query limits and order, convex culls, the
 // cached form, guard reports, and the refusals that keep the index whole
 // (non-finite or inverted boxes, ids past 2^32, the root's size limit, boxes
-// too small to split around). Whole-tree behaviour against a brute-force list
-// is in test_octree_differential.cpp.
+// too small to split around, blocks the allocator refuses). Whole-tree
+// behaviour against a brute-force list is in test_octree_differential.cpp.
 
 #include "core/math/camera_matrix.h"
 #include "tests/core/math/test_octree_model.h"
+#include "tests/support/budget_allocator.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -604,6 +606,75 @@ TEST(Octree, UnitSizeMustBeAPositiveFiniteEdge) {
 	OctreeTestObject o;
 	tree.create(&o, cube(0.2f, 0.5f), 0, false, 0, 0);
 	EXPECT_EQ(tree.root->aabb, cube(0, 4));
+}
+
+/* Refused blocks */
+
+// Overlapping pairable cubes made until the allocator refuses one: that
+// creation gives 0 with a report and leaves nothing of itself (no pair, no
+// octant), the others still cull and pair, and creation works again once
+// blocks are granted. A refused move keeps the old box; a refused pairing
+// change leaves the element out of the tree until a move puts it back.
+TEST(Octree, WhatTheAllocatorRefusesIsNotMade) {
+	typedef OctreeProbe<Octree<OctreeTestObject, true, BudgetAllocator>> BudgetTree;
+	const int live = BudgetAllocator::live;
+	{
+		BudgetTree tree;
+		CallbackLog log;
+		log.attach(tree);
+		OctreeTestObject objects[64];
+		std::vector<OctreeElementID> made;
+		BudgetAllocator::reset(60);
+		ErrorCapture capture;
+		for (int i = 0; i < 64; i++) {
+			const OctreeElementID id = tree.create(&objects[i], cube(0.05f * i, 1), 0, true, 1, 1);
+			if (!id) {
+				break;
+			}
+			made.push_back(id);
+		}
+		const int n = (int)made.size();
+		ASSERT_GT(n, 2);
+		ASSERT_LT(n, 64);
+		EXPECT_GE(capture.count(), 1u);
+		EXPECT_EQ(capture.errors.back().message, "Out of memory inserting an octree element; it is not created.");
+		BudgetAllocator::reset(INT_MAX);
+
+		OctreeTestObject *found[64];
+		EXPECT_EQ(tree.cull_aabb(cube(-1, 10), found, 64), n);
+		EXPECT_EQ(tree.get_intersecting_pair_count(), n * (n - 1) / 2);
+		EXPECT_EQ(tree.pair_table.size(), n * (n - 1) / 2);
+		EXPECT_EQ((int)log.events.size(), n * (n - 1) / 2);
+		EXPECT_EQ(tree.element_table.size(), n);
+		EXPECT_NE(tree.create(&objects[n], cube(0.05f * n, 1), 0, true, 1, 1), 0u);
+		EXPECT_EQ(tree.get_intersecting_pair_count(), (n + 1) * n / 2);
+
+		// A move far away needs new octants and entries.
+		const AABB far = cube(40, 1);
+		BudgetAllocator::reset(0);
+		capture.clear();
+		tree.move(made[0], far);
+		EXPECT_EQ(capture.errors.back().message, "Out of memory moving an octree element; it keeps its old box.");
+		BudgetAllocator::reset(INT_MAX);
+		EXPECT_EQ(tree.cull_aabb(far, found, 64), 0);
+		EXPECT_EQ(tree.cull_point(Vector3(0.5f, 0.5f, 0.5f), found, 64), n + 1);
+		EXPECT_EQ(tree.get_intersecting_pair_count(), (n + 1) * n / 2);
+
+		BudgetAllocator::reset(0);
+		capture.clear();
+		tree.set_pairable(made[1], true, 1, 3);
+		EXPECT_EQ(capture.errors.back().message, "Out of memory reinserting an octree element; it is out of the tree until it is moved.");
+		BudgetAllocator::reset(INT_MAX);
+		EXPECT_EQ(tree.cull_point(Vector3(0.5f, 0.5f, 0.5f), found, 64), n);
+		EXPECT_EQ(tree.get_intersecting_pair_count(), n * (n - 1) / 2);
+		tree.move(made[1], cube(0.05f, 1));
+		EXPECT_EQ(tree.cull_point(Vector3(0.5f, 0.5f, 0.5f), found, 64), n + 1);
+		EXPECT_EQ(tree.get_intersecting_pair_count(), (n + 1) * n / 2);
+		for (OctreeElementID id : made) {
+			tree.erase(id);
+		}
+	}
+	EXPECT_EQ(BudgetAllocator::live, live);
 }
 
 /* No allocation in queries */

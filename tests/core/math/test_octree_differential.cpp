@@ -1,12 +1,15 @@
 // The octree against a brute-force list: random operation streams with fixed
 // seeds, checked after every operation (see test_octree_model.h), on the three
-// forms the engine uses. Also writes the fuzz target's seed corpus.
+// forms the engine uses, also with an allocator that refuses blocks. Also
+// writes the fuzz target's seed corpus.
 
 #include "tests/core/math/test_octree_model.h"
+#include "tests/support/budget_allocator.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +40,46 @@ TEST(OctreeDifferential, CachedPairingTree) {
 
 TEST(OctreeDifferential, TreeWithoutPairing) {
 	run_seeds<Octree<OctreeTestObject, false>, false>();
+}
+
+// Before every third operation the allocator grants only a few blocks, so
+// its refusals fall at every step of creations, moves and pairing changes
+// (octants, list entries, pair records, the table). Every operation it
+// refused is reported, and after each the tree, its pairs and its queries
+// still match the list; nothing is left allocated at the end.
+template <class Tree, bool use_pairs>
+void run_seeds_with_refusals() {
+	int refused_operations = 0;
+	for (uint64_t seed : SEEDS) {
+		SCOPED_TRACE(seed);
+		const int live = BudgetAllocator::live;
+		{
+			OctreeTestRandom budgets(seed + 1000);
+			OctreeOpStream stream = random_ops(seed, OPS_PER_STREAM);
+			OctreeModel<Tree, use_pairs> model(stream.settings);
+			model.count_refusals(&BudgetAllocator::refused);
+			for (size_t i = 0; i < stream.ops.size() && model.get_failure().empty(); i++) {
+				BudgetAllocator::reset(budgets.range(0, 2) == 0 ? budgets.range(0, 40) : INT_MAX);
+				ErrorCapture capture;
+				model.apply(stream.ops[i]);
+				if (BudgetAllocator::refused > 0) {
+					refused_operations++;
+					EXPECT_GE(capture.count(), 1u) << "op " << i;
+				}
+				BudgetAllocator::reset(INT_MAX);
+				model.check(i);
+			}
+			EXPECT_EQ(model.get_failure(), "");
+		}
+		EXPECT_EQ(BudgetAllocator::live, live);
+	}
+	EXPECT_GT(refused_operations, 100);
+}
+
+TEST(OctreeDifferential, RefusedBlocksLeaveEveryFormWhole) {
+	run_seeds_with_refusals<Octree<OctreeTestObject, true, BudgetAllocator>, true>();
+	run_seeds_with_refusals<Octree_CL<OctreeTestObject, true, BudgetAllocator>, true>();
+	run_seeds_with_refusals<Octree<OctreeTestObject, false, BudgetAllocator>, false>();
 }
 
 // The seed corpus of fuzz/octree_fuzzer is made here: with

@@ -8,6 +8,10 @@
 // randomized test and the fuzz target, so it reports mismatches as text
 // instead of through a test framework.
 //
+// With an allocator that refuses blocks (count_refusals), an operation it
+// refused must leave the tree as the refusal rules say, and every check
+// still holds.
+//
 // Operations come from a byte stream (encode_ops/decode_ops) so that the
 // fuzz target, its seed corpus and the randomized test drive the same code.
 
@@ -201,6 +205,10 @@ class OctreeModel {
 	std::map<PairIds, uintptr_t> announced; // pairs reported overlapping, with their token
 	uintptr_t next_token = 1;
 	std::string failure;
+	const int *refusals = nullptr; // the allocator's count of refused blocks, when it refuses
+
+	// Whether the allocator refused a block since it had counted p_before.
+	bool _refused_since(int p_before) const { return refusals && *refusals != p_before; }
 
 	static PairIds _key(OctreeElementID a, OctreeElementID b) { return a < b ? PairIds(a, b) : PairIds(b, a); }
 
@@ -549,7 +557,14 @@ class OctreeModel {
 		item.pairable = p_op.pairable();
 		item.pair_type = p_op.pair_type();
 		item.pair_mask = p_op.pair_mask();
+		const int refused_before = refusals ? *refusals : 0;
 		item.id = tree.create(item.object, box, item.subindex, item.pairable, item.pair_type, item.pair_mask);
+		if (_refused_since(refused_before)) {
+			if (item.id != 0) {
+				_fail("a creation the allocator refused gave an id");
+			}
+			return;
+		}
 		if (!_valid(box)) {
 			if (item.id != 0) {
 				_fail("an invalid box was accepted");
@@ -588,9 +603,13 @@ public:
 			return;
 		}
 		AABB box = p_op.box();
+		const int refused_before = refusals ? *refusals : 0;
 		switch (p_op.kind) {
 			case OctreeOp::MOVE:
 				tree.move(item->id, box);
+				if (_refused_since(refused_before)) {
+					break; // a refused move keeps the old box
+				}
 				if (_valid(box) && !(item->box.has_no_surface() && box.has_no_surface())) {
 					// A move out of one box into another that the root, at its
 					// size limit, does not enclose is refused: the box stays.
@@ -610,9 +629,17 @@ public:
 				item->pair_type = p_op.pair_type();
 				item->pair_mask = p_op.pair_mask();
 				tree.set_pairable(item->id, item->pairable, item->pair_type, item->pair_mask);
+				if (_refused_since(refused_before)) {
+					item->box = AABB(); // left out of the tree until its next move
+				}
 				break;
 		}
 	}
+
+	// From now on, an operation during which *p_counter changed was refused
+	// by the allocator: a creation gives 0, a move keeps the old box, a
+	// pairing change leaves the element out of the tree.
+	void count_refusals(const int *p_counter) { refusals = p_counter; }
 
 	// Compares everything after an operation; p_seed picks the queries.
 	void check(uint64_t p_seed) {
