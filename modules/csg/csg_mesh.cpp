@@ -13,6 +13,11 @@ CSGBrush *CSGMesh::_build_brush() {
 	PoolVector<bool> smooth;
 	PoolVector<Ref<Material>> materials;
 	bool bad_index = false;
+	// The four arrays at p_corners corners; false when the allocator refused
+	// one, whose writes would then go through null or past its end.
+	auto resize_arrays = [&](int p_corners) {
+		return vertices.resize(p_corners) == OK && uvs.resize(p_corners) == OK && smooth.resize(p_corners / 3) == OK && materials.resize(p_corners / 3) == OK;
+	};
 
 	for (int s = 0; s < mesh->get_surface_count(); s++) {
 		if (mesh->surface_get_primitive_type(s) != Mesh::PRIMITIVE_TRIANGLES) {
@@ -40,10 +45,10 @@ CSGBrush *CSGMesh::_build_brush() {
 		corners -= corners % 3; // a trailing partial triangle is left out
 
 		const int base = vertices.size();
-		vertices.resize(base + corners);
-		uvs.resize(base + corners);
-		smooth.resize((base + corners) / 3);
-		materials.resize((base + corners) / 3);
+		if (!resize_arrays(base + corners)) {
+			ERR_PRINT("The face arrays of a CSG mesh cannot be allocated; the mesh is left empty.");
+			return memnew(CSGBrush);
+		}
 		int written = 0;
 		{
 			PoolVector<Vector3>::Read rv = surface_vertices.read();
@@ -77,11 +82,9 @@ CSGBrush *CSGMesh::_build_brush() {
 				written += 3;
 			}
 		}
-		if (written != corners) {
-			vertices.resize(base + written);
-			uvs.resize(base + written);
-			smooth.resize((base + written) / 3);
-			materials.resize((base + written) / 3);
+		if (written != corners && !resize_arrays(base + written)) {
+			ERR_PRINT("The face arrays of a CSG mesh cannot be allocated; the mesh is left empty.");
+			return memnew(CSGBrush);
 		}
 	}
 	if (bad_index) {

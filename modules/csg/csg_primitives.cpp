@@ -14,7 +14,10 @@ CSGBrush *CSGPrimitive::_arrays_to_brush(const PoolVector<Vector3> &p_vertices, 
 	}
 	CSGBrush *brush = memnew(CSGBrush);
 	PoolVector<bool> invert;
-	invert.resize(p_vertices.size() / 3);
+	if (invert.resize(p_vertices.size() / 3) != OK) {
+		// Without the flags the faces would face the other way.
+		ERR_FAIL_V_MSG(brush, "The face arrays of a CSG mesh cannot be allocated; the mesh is left empty.");
+	}
 	{
 		PoolVector<bool>::Write w = invert.write();
 		for (int i = 0; i < invert.size(); i++) {

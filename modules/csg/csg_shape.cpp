@@ -167,6 +167,16 @@ Vector3 csg_plane_normal(const CSGBrush::Face &p_face) {
 	return (p_face.vertices[0] - p_face.vertices[2]).cross(p_face.vertices[0] - p_face.vertices[1]).normalized();
 }
 
+// An output array the allocator refused would be written through null: the
+// shape shows nothing and collides with nothing instead.
+void csg_leave_shape_empty(const Ref<ConcavePolygonShape> &p_collision) {
+	QV_REPORTS_AS("_update_shape");
+	if (p_collision.is_valid()) {
+		p_collision->set_faces(PoolVector<Vector3>());
+	}
+	ERR_PRINT("The arrays of a CSG shape's mesh cannot be allocated; the shape is left empty.");
+}
+
 } // namespace
 
 void CSGShape::_update_shape() {
@@ -181,7 +191,10 @@ void CSGShape::_update_shape() {
 
 	const int surface_count = n->materials.size() + 1;
 	Vector<int> face_count;
-	face_count.resize(surface_count);
+	if (face_count.resize(surface_count) != OK) {
+		csg_leave_shape_empty(collision_shape);
+		return;
+	}
 	for (int i = 0; i < surface_count; i++) {
 		face_count.write[i] = 0;
 	}
@@ -209,12 +222,14 @@ void CSGShape::_update_shape() {
 	std::unique_ptr<CSGShapeUpdateSurface[]> surfaces(new CSGShapeUpdateSurface[surface_count]);
 	CSGShapeUpdateSurface *sw = surfaces.get();
 	for (int i = 0; i < surface_count; i++) {
-		sw[i].vertices.resize(face_count[i] * 3);
-		sw[i].normals.resize(face_count[i] * 3);
-		sw[i].uvs.resize(face_count[i] * 3);
-		if (calculate_tangents) {
-			sw[i].tangents.resize(face_count[i] * 3 * 4);
+		const int corners = face_count[i] * 3;
+		if (sw[i].vertices.resize(corners) != OK || sw[i].normals.resize(corners) != OK || sw[i].uvs.resize(corners) != OK ||
+				(calculate_tangents && sw[i].tangents.resize(corners * 4) != OK)) {
+			csg_leave_shape_empty(collision_shape);
+			return;
 		}
+	}
+	for (int i = 0; i < surface_count; i++) {
 		if (i != surface_count - 1) {
 			sw[i].material = n->materials[i];
 		}
@@ -228,7 +243,10 @@ void CSGShape::_update_shape() {
 
 	if (collision_shape.is_valid()) {
 		PoolVector<Vector3> physics_faces;
-		physics_faces.resize(n->faces.size() * 3);
+		if (physics_faces.resize(n->faces.size() * 3) != OK) {
+			csg_leave_shape_empty(collision_shape);
+			return;
+		}
 		PoolVector<Vector3>::Write pw = physics_faces.write();
 		for (int i = 0; i < n->faces.size(); i++) {
 			const CSGBrush::Face &face = n->faces[i];
@@ -321,7 +339,8 @@ PoolVector<Vector3> CSGShape::get_brush_faces() {
 		return PoolVector<Vector3>();
 	}
 	PoolVector<Vector3> faces;
-	faces.resize(b->faces.size() * 3);
+	// A refused array would be written through null.
+	ERR_FAIL_COND_V_MSG(faces.resize(b->faces.size() * 3) != OK, PoolVector<Vector3>(), "The faces of a CSG brush cannot be copied out; none are given.");
 	PoolVector<Vector3>::Write w = faces.write();
 	for (int i = 0; i < b->faces.size(); i++) {
 		for (int k = 0; k < 3; k++) {

@@ -4,6 +4,7 @@
 // filter and the registry's view of the classes.
 
 #include "tests/modules/csg/csg_scene_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 #include <cmath>
 
@@ -98,6 +99,125 @@ TEST_F(CSGShapeTest, OperationsAcrossTheTree) {
 	flush();
 	EXPECT_TRUE(errors.has("Condition \"!n\" is true."));
 	EXPECT_EQ(nothing->get_meshes().size(), 0);
+}
+
+// Two spheres of the default segments, the second offset so that the cut
+// runs across both: what their intersection and their difference keep is
+// closed.
+TEST_F(CSGShapeTest, SphereIntersectionAndSubtractionAreClosed) {
+	for (CSGShape::Operation op : { CSGShape::OPERATION_INTERSECTION, CSGShape::OPERATION_SUBTRACTION }) {
+		SCOPED_TRACE(op);
+		CSGSphere *a = add<CSGSphere>(root());
+		CSGSphere *b = add<CSGSphere>(a);
+		b->set_transform(Transform(Basis(), Vector3(0.5, 0.2, 0.1)));
+		b->set_operation(op);
+		flush();
+		const CSGBrush result = brush_of(a);
+		EXPECT_TRUE(csg_is_closed(result));
+		EXPECT_GT(csg_volume(result), 0.1);
+	}
+}
+
+#ifdef __SANITIZE_ADDRESS__
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+// An address-space room counted from the live blocks: the sanitizer keeps
+// freed blocks mapped for a while and unmaps them when its quarantine
+// fills, which would give a room made before that much more space than it
+// says.
+AddressSpaceRoom room_from_live_blocks() {
+#ifdef __SANITIZE_ADDRESS__
+	__sanitizer_purge_allocator();
+#endif
+	return AddressSpaceRoom();
+}
+
+// Arrays the allocator refuses leave the shape empty with a report, and the
+// shape builds again once they can be had: the output arrays of a root and
+// of a combiner, and the copy of a brush's faces (refused by an address-space
+// limit once the brushes are built), and a mesh node's face arrays (three
+// million corners of one indexed triangle: larger than the blocks the cap
+// lets through, though the mesh's own arrays are not).
+TEST_F(CSGShapeTest, ArraysTheAllocatorRefusesLeaveTheShapeEmpty) {
+	if (!in_allocation_capped_child("CSGShapeTest.ArraysTheAllocatorRefusesLeaveTheShapeEmpty", 16)) {
+		return;
+	}
+	CSGCylinder *cylinder = add<CSGCylinder>(root());
+	cylinder->set_use_collision(true);
+	CSGCombiner *combiner = add<CSGCombiner>(root());
+	CSGCylinder *part = add<CSGCylinder>(combiner);
+	for (int sides : { 20000, 20001 }) { // 80000 faces: arrays of some megabytes
+		for (CSGCylinder *c : { cylinder, part }) {
+			c->set_sides(sides);
+		}
+		if (sides == 20000) {
+			flush(); // a mesh and a collision body, then rebuilt below
+			ASSERT_EQ(cylinder->get_meshes().size(), 2);
+			ASSERT_EQ(ray(Vector3(0, 5, 0), Vector3(0, -5, 0)), cylinder->get_instance_id());
+		}
+	}
+	for (CSGShape *shape : { (CSGShape *)cylinder, (CSGShape *)combiner }) {
+		ASSERT_NE(shape->_get_brush(), nullptr);
+	}
+	errors.clear();
+	{
+		AddressSpaceRoom room = room_from_live_blocks();
+		flush();
+		EXPECT_EQ(cylinder->get_brush_faces().size(), 0);
+	}
+	auto reports = [this](const std::string &p_text) {
+		int count = 0;
+		for (const CapturedError &e : errors.errors) {
+			count += e.error == p_text || e.message == p_text;
+		}
+		return count;
+	};
+	EXPECT_EQ(reports("The faces of a CSG brush cannot be copied out; none are given."), 1);
+	EXPECT_EQ(reports("The arrays of a CSG shape's mesh cannot be allocated; the shape is left empty."), 2);
+	EXPECT_EQ(cylinder->get_meshes().size(), 0);
+	EXPECT_EQ(combiner->get_meshes().size(), 0);
+	EXPECT_EQ(ray(Vector3(0, 5, 0), Vector3(0, -5, 0)), ObjectID(0));
+	for (CSGCylinder *c : { cylinder, part }) {
+		c->set_sides(16);
+	}
+	flush();
+	EXPECT_EQ(cylinder->get_meshes().size(), 2);
+	EXPECT_EQ(combiner->get_meshes().size(), 2);
+	EXPECT_EQ(ray(Vector3(0, 5, 0), Vector3(0, -5, 0)), cylinder->get_instance_id());
+
+	Ref<ArrayMesh> triangles;
+	triangles.instance();
+	Array arrays;
+	arrays.resize(Mesh::ARRAY_MAX);
+	PoolVector<Vector3> corners;
+	for (const Vector3 &v : { Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0) }) {
+		corners.push_back(v);
+	}
+	PoolVector<int> indices;
+	ASSERT_EQ(indices.resize(3000000), OK);
+	{
+		PoolVector<int>::Write w = indices.write();
+		for (int i = 0; i < indices.size(); i++) {
+			w[i] = i % 3;
+		}
+	}
+	arrays[Mesh::ARRAY_VERTEX] = corners;
+	arrays[Mesh::ARRAY_INDEX] = indices;
+	triangles->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+	CSGMesh *mesh_shape = add<CSGMesh>(root());
+	mesh_shape->set_mesh(triangles);
+	errors.clear();
+	flush();
+	EXPECT_EQ(reports("The face arrays of a CSG mesh cannot be allocated; the mesh is left empty."), 1);
+	EXPECT_EQ(brush_of(mesh_shape).faces.size(), 0);
+	indices.resize(3);
+	arrays[Mesh::ARRAY_INDEX] = indices;
+	triangles->surface_remove(0);
+	triangles->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+	flush();
+	EXPECT_EQ(brush_of(mesh_shape).faces.size(), 1);
+	end_allocation_capped_body();
 }
 
 TEST_F(CSGShapeTest, MeshSurfacesNormalsAndTangents) {
