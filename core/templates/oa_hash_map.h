@@ -17,9 +17,14 @@
 //
 // Each array stays within MAX_ARRAY_BYTES, as the engine's other element
 // blocks do: a capacity a script or a file asks for (a path-finding graph's
-// reserve) cannot reach gigabytes. Growth that the limit or the allocator
-// refuses is reported and leaves the table as it was; the insertion that
-// needed it is refused too.
+// reserve) cannot reach gigabytes. The allocator's refusal alone does not
+// stop one: where the system overcommits it grants the 8, 16 and 8 GiB
+// arrays of reserve_space(2147483647) even on a machine with less memory,
+// and marking every slot empty then writes the whole hash array, so the
+// process stalls while it takes gigabytes, or is killed. The limit also
+// keeps the capacity within 2^29 slots, so doubling it cannot wrap.
+// Growth that the limit or the allocator refuses is reported and leaves the
+// table as it was; the insertion that needed it is refused too.
 
 #include "core/base/error_macros.h"
 #include "core/templates/hash_map.h"

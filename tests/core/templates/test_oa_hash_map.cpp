@@ -123,7 +123,9 @@ TEST(OAHashMap, ReserveTakesAnyCapacityButNeverShrinks) {
 
 TEST(OAHashMap, SlotsPastTheLargestArrayAreRefusedAndTheTableStays) {
 	// The widest of the key and value arrays decides: 2^28 eight-byte values
-	// fill 2^31 bytes, one more slot passes it. Nothing is allocated.
+	// fill 2^31 bytes, one more slot passes it. Nothing is allocated: an
+	// allocator that overcommits grants such arrays, and the table would
+	// write gigabytes of empty hashes before it answered.
 	const uint32_t refused[] = { UINT32_MAX, (1u << 29) + 1, (1u << 28) + 1 };
 	for (uint32_t slots : refused) {
 		SCOPED_TRACE(slots);
