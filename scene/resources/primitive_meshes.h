@@ -20,8 +20,11 @@ public:
 	// The most vertices one generated surface may have. The parameters are
 	// counts a scene file sets: a few bytes of one (a sphere of 100,000
 	// rings and segments) would size arrays of hundreds of gigabytes, far
-	// beyond anything the file holds. 2^22 vertices already make a surface
-	// of some hundreds of megabytes.
+	// beyond anything the file holds, and the generator's arrays, whose
+	// growth cannot go on without a block it is refused, would stop the
+	// process as soon as the allocator said no (already for 100,000 rings of
+	// the default 64 segments). 2^22 vertices already make a surface of some
+	// hundreds of megabytes.
 	static constexpr int64_t MAX_GENERATED_VERTICES = 1 << 22;
 
 private:

@@ -36,7 +36,11 @@ protected:
 	static void _bind_methods();
 
 public:
-	// Far beyond any skeleton: the bound of counts read from files.
+	// Far beyond any skeleton: the bound of counts read from files. The bind
+	// array's own size bound alone lets a count of a few bytes ask for 2 GiB
+	// (33 million binds), which an overcommitting allocator grants, and the
+	// binds are then built one by one: a second or more and gigabytes taken
+	// for one small file.
 	static constexpr int MAX_BINDS = 1 << 20;
 
 	void set_bind_count(int p_size);

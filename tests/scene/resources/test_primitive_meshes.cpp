@@ -5,14 +5,17 @@
 
 #include "scene/resources/material.h"
 #include "scene/resources/primitive_meshes.h"
+#include "scene/resources/skin.h"
 #include "tests/scene/resources/mesh_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 namespace QV_TEST_UNIT {
 
 namespace {
 
 using PrimitiveMeshTest = SceneFixture;
+using PrimitiveMeshFileTest = TextSceneFixture;
 
 template <class T>
 Array generated(T *p_mesh) {
@@ -278,6 +281,34 @@ TEST_F(PrimitiveMeshTest, ParametersAskingForTooManyVerticesBuildNothing) {
 		EXPECT_EQ(vertices.size(), e.vertices);
 		EXPECT_EQ(reported(errors, "The primitive mesh's parameters ask for too many vertices."), e.vertices == 0);
 	}
+}
+
+// Small files whose counts ask for more than the allocator gives, loaded
+// with every block over 16 MiB refused. A sphere of 100,000 rings wants 6.5
+// million vertices; the generator's arrays grow by doubling and cannot do
+// without a block they are refused, so only the vertex limit, before any is
+// made, keeps the process alive: the sphere is empty with the limit's
+// report. A skin of 2^30 binds (64 GiB) keeps no bind, refused at once.
+TEST_F(PrimitiveMeshFileTest, CountsOfASmallFileTheAllocatorCannotMeetAreRefused) {
+	if (!in_allocation_capped_child("PrimitiveMeshFileTest.CountsOfASmallFileTheAllocatorCannotMeetAreRefused", 16)) {
+		return;
+	}
+	dir.write("sphere.tres", "[qv_resource type=\"SphereMesh\" format=2]\n\n[resource]\nrings = 100000\n");
+	dir.write("skin.tres", "[qv_resource type=\"Skin\" format=2]\n\n[resource]\nbind_count = 1073741824\nbind/0/bone = 4\n");
+	errors.clear();
+	const Ref<SphereMesh> sphere = ResourceLoader::load("res://sphere.tres");
+	ASSERT_TRUE(sphere.is_valid());
+	EXPECT_EQ(sphere->get_rings(), 100000);
+	EXPECT_EQ(sphere->get_aabb(), AABB());
+	EXPECT_EQ(sphere->surface_get_array_len(0), 0);
+	EXPECT_TRUE(reported(errors, "The primitive mesh's parameters ask for too many vertices."));
+
+	errors.clear();
+	const Ref<Skin> skin = ResourceLoader::load("res://skin.tres");
+	ASSERT_TRUE(skin.is_valid());
+	EXPECT_EQ(skin->get_bind_count(), 0);
+	EXPECT_GE(errors.count(), 2u); // the count, and the bind it does not have
+	end_allocation_capped_body();
 }
 
 // A count has no bound of its own: the largest int is kept, and the build

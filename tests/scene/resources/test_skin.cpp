@@ -96,10 +96,14 @@ TEST_F(SkinTest, StoredKeys) {
 	EXPECT_EQ(skin->get("bind/0/name").get_type(), Variant::STRING);
 	EXPECT_TRUE(skin_set(skin.ptr(), "bind_count", 20000)); // the hint does not limit it
 	EXPECT_EQ(skin->get_bind_count(), 20000);
-	errors.clear();
-	skin_set(skin.ptr(), "bind_count", 2000000000); // as a file may ask
-	EXPECT_EQ(skin->get_bind_count(), 20000);
-	EXPECT_EQ(errors.errors.back().message, "Too many binds for one skin.");
+	// As a file may ask: also a count whose 2 GiB of binds the array would
+	// hold, which nothing refuses but the bound.
+	for (int count : { 2000000000, (1 << 25) - 1 }) {
+		errors.clear();
+		skin_set(skin.ptr(), "bind_count", count);
+		EXPECT_EQ(skin->get_bind_count(), 20000) << count;
+		EXPECT_EQ(errors.errors.back().message, "Too many binds for one skin.");
+	}
 
 	skin->set_bind_count(2);
 	skin->set_bind_name(0, "spine");
