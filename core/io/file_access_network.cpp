@@ -98,9 +98,10 @@ public:
 	}
 };
 
-// What a reader waits on for its page: posted when the page arrives, is
-// refused, or the connection is lost. Its wait gives up after a time.
-class RemoteFSPageSignal {
+// What a caller waits on for its reply or a reader for its page: posted
+// when the answer is stored (or will not come), or the connection is lost.
+// Its wait gives up after a time.
+class RemoteFSSignal {
 	std::mutex lock;
 	std::condition_variable cond;
 	bool posted = false;
@@ -290,6 +291,7 @@ bool FileAccessNetworkClient::_read_reply() {
 	if (!_get_32(id_bits) || !_get_32(code)) {
 		return false;
 	}
+	replies_read++;
 	const int32_t id = (int32_t)id_bits;
 	Map<int32_t, FileAccessNetwork *>::Element *E = accesses.find(id);
 	FileAccessNetwork *fa = E ? E->value() : nullptr;
@@ -455,8 +457,8 @@ FileAccessNetworkClient *FileAccessNetwork::_client() const {
 }
 
 FileAccessNetwork::FileAccessNetwork() {
-	reply_sem = Semaphore::create();
-	page_ready = memnew(RemoteFSPageSignal);
+	reply_ready = memnew(RemoteFSSignal);
+	page_ready = memnew(RemoteFSSignal);
 	page_lock = Mutex::create();
 	FileAccessNetworkClient *client = _client();
 	// Without a client there is nothing to register with: it would be
@@ -484,7 +486,7 @@ FileAccessNetwork::~FileAccessNetwork() {
 		MutexLock lock(client->io_lock);
 		_unregister();
 	}
-	memdelete(reply_sem);
+	memdelete(reply_ready);
 	memdelete(page_ready);
 	memdelete(page_lock);
 }
@@ -492,6 +494,7 @@ FileAccessNetwork::~FileAccessNetwork() {
 bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path) {
 	FileAccessNetworkClient *client = _client();
 	ERR_FAIL_COND_V(!client, false); // no client: nothing to send through
+	uint64_t replies_before = 0;
 	{
 		MutexLock lock(client->io_lock);
 		if (client->lost) {
@@ -502,17 +505,48 @@ bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path)
 			awaiting_reply = false;
 			return false;
 		}
+		replies_before = client->replies_read;
 	}
+	const int timeout_msec = client->timeout_msec;
 	client->sem->post();
-	reply_sem->wait();
+	// The client thread's time limit is for each reply, so replies to other
+	// requests (another file's blocks, a query on another thread) would keep
+	// it from ever running out while this reply never comes: the wait has a
+	// limit of its own.
+	if (!reply_ready->wait_msec(timeout_msec)) {
+		FileAccessNetworkClient *c = _client(); // gone only if it woke this wait, which then did not run out
+		// Replies are read and stored under the client's lock: none comes
+		// while this is decided, and once the connection is lost none is read.
+		MutexLock lock(c ? c->io_lock : nullptr);
+		if (!reply_ready->take() && c) { // a post made since the time ran out answers the wait
+			// A server that sent nothing at all is the silence the client
+			// thread's own wait reports, whichever of the two runs out first.
+			const String why = c->replies_read == replies_before ? String("the server did not answer in time") : String("the server did not answer the ") + _request_name(p_code) + " \"" + p_path + "\" in time";
+			c->_connection_lost(why.utf8().get_data());
+			reply_ready->take(); // the loss's own wake-up of this wait, not left for a later one
+		}
+	}
 	// Not under the client's lock: whoever posted wrote the flag first, and
 	// the client may be gone by now (its destructor wakes every caller).
 	return !awaiting_reply.exchange(false);
 }
 
+const char *FileAccessNetwork::_request_name(uint32_t p_code) {
+	switch (p_code) {
+		case FileAccessNetworkClient::REQ_OPEN:
+			return "open of";
+		case FileAccessNetworkClient::REQ_FILE_EXISTS:
+			return "file-exists query for";
+		case FileAccessNetworkClient::REQ_MODIFIED_TIME:
+			return "modified-time query for";
+		default:
+			return "request for";
+	}
+}
+
 void FileAccessNetwork::_respond() {
 	awaiting_reply = false;
-	reply_sem->post();
+	reply_ready->post();
 }
 
 Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
@@ -819,7 +853,7 @@ void FileAccessNetwork::_wake_for_loss() {
 	// io_lock held.
 	lost_seen = true;
 	if (awaiting_reply) {
-		reply_sem->post();
+		reply_ready->post();
 	}
 	MutexLock lock(page_lock);
 	if (awaited_page != -1) {

@@ -16,11 +16,11 @@
 // slow reply. Read-only.
 //
 // Every wait on the network has a time limit, and the connection counts as
-// lost when a read or write fails, a reply or an awaited page does not come
-// in time, or the server breaks the protocol: a reply nobody waits for or
-// of an unknown kind, a block that was not asked for or that no page can
-// be. (One reply too many would take the wake-up of a real one, leaving a
-// caller waiting.)
+// lost when a read or write fails, a reply (the next one, or the one a
+// caller waits for) or an awaited page does not come in time, or the server
+// breaks the protocol: a reply nobody waits for or of an unknown kind, a
+// block that was not asked for or that no page can be. (One reply too many
+// would take the wake-up of a real one, leaving a caller waiting.)
 // Losing it wakes every waiting caller: pending and later opens, queries
 // and reads fail with ERR_CONNECTION_ERROR instead of blocking. There is no
 // reconnection. Each reopen takes a fresh id, so blocks still in flight for
@@ -43,7 +43,7 @@
 class FileAccessNetwork;
 class Mutex;
 class RemoteFSConnection;
-class RemoteFSPageSignal;
+class RemoteFSSignal;
 class Semaphore;
 class Thread;
 
@@ -71,6 +71,7 @@ private:
 	Map<int32_t, int> orphan_blocks; // blocks still owed to ids no longer registered; under io_lock
 	RemoteFSConnection *connection = nullptr; // owned
 	int32_t next_id = 0; // only grows; under io_lock
+	uint64_t replies_read = 0; // replies begun (of any kind); under io_lock
 	int page_size = 65536; // what accessors made from now on use, unless the lookup says otherwise
 	int page_read_ahead = 4;
 	PageSettingsLookup page_settings_lookup = nullptr;
@@ -141,8 +142,8 @@ class FileAccessNetwork : public FileAccess {
 		Vector<uint8_t> bytes; // empty until the block arrives
 	};
 
-	Semaphore *reply_sem = nullptr; // posted when the awaited open or query reply is stored (or the connection is lost)
-	RemoteFSPageSignal *page_ready = nullptr; // posted when the awaited page arrives, is refused, or the connection is lost
+	RemoteFSSignal *reply_ready = nullptr; // posted when the awaited open or query reply is stored (or the connection is lost)
+	RemoteFSSignal *page_ready = nullptr; // posted when the awaited page arrives, is refused, or the connection is lost
 	Mutex *page_lock = nullptr;
 	bool opened = false;
 	String path; // the file last opened, named in the reports of its reads
@@ -168,8 +169,11 @@ class FileAccessNetwork : public FileAccess {
 	uint64_t query_result = 0;
 
 	FileAccessNetworkClient *_client() const;
-	// Sends a request that expects a reply and waits for it; false when the connection is lost.
+	// Sends a request that expects a reply and waits for it, at most the
+	// client's time-out; false when the connection is lost. A wait that runs
+	// out loses the connection, naming the request and its path.
 	bool _request_and_wait(uint32_t p_code, const String &p_path);
+	static const char *_request_name(uint32_t p_code); // for the report of a reply that did not come
 	void _request_page(int p_page) const;
 	// Waits until the page's bytes are there, at most the client's time-out;
 	// false (read_error set) when they will not come. A wait that runs out

@@ -426,6 +426,65 @@ TEST(FileAccessNetwork, APageThatNeverComesTimesOut) {
 	}
 }
 
+// A server that never answers one open or query while it goes on serving
+// another thread's reads of another file: each of those replies starts the
+// client thread's own wait afresh, so only the caller's wait can run out.
+// It ends within the client's time-out, failing as a lost connection does
+// and naming the request and its path.
+TEST(FileAccessNetwork, AReplyThatNeverComesTimesOut) {
+	struct Case {
+		const char *name;
+		uint32_t code; // of the request the server leaves unanswered
+		std::function<bool(FileAccessNetwork &)> call; // true when it failed as a lost connection does
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "open", 0, [](FileAccessNetwork &f) { return f._open("res://g", FileAccess::READ) == ERR_CONNECTION_ERROR && !f.is_open(); },
+				"The connection to the remote file system was lost: the server did not answer the open of \"res://g\" in time." },
+		{ "file exists", 3, [](FileAccessNetwork &f) { return !f.file_exists("res://g"); },
+				"The connection to the remote file system was lost: the server did not answer the file-exists query for \"res://g\" in time." },
+		{ "modified time", 4, [](FileAccessNetwork &f) { return f._get_modified_time("res://g") == 0; },
+				"The connection to the remote file system was lost: the server did not answer the modified-time query for \"res://g\" in time." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Remote r(1000, 1, "secret", 2000);
+		ASSERT_EQ(r.connected, OK);
+		const std::string data = pattern(3000);
+		r.server.files["res://f"] = data;
+		r.server.files["res://g"] = "exists";
+		r.server.on_request = [&](const Request &q) { return q.code == c.code && q.path == "res://g"; };
+		ErrorCapture capture;
+		std::atomic<bool> call_done{ false };
+		bool failed = false;
+		std::thread caller([&]() {
+			FileAccessNetwork f;
+			failed = c.call(f);
+			call_done = true;
+		});
+		std::atomic<int> reads_served{ 0 };
+		std::thread reader([&]() {
+			const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+			while (!call_done && std::chrono::steady_clock::now() < until) {
+				FileAccessNetwork o;
+				if (o._open("res://f", FileAccess::READ) == OK && read_n(o, 3000) == data) {
+					reads_served++;
+				}
+			}
+		});
+		const bool in_time = wait_for([&]() { return call_done.load(); }, 5000);
+		reader.join();
+		caller.join(); // the reads have stopped: the client thread's own wait runs out
+		EXPECT_TRUE(in_time) << "the call waited for its reply past the time-out";
+		EXPECT_GT(reads_served.load(), 0); // the other file was served meanwhile
+		EXPECT_TRUE(failed);
+		EXPECT_TRUE(r.client.is_connection_lost());
+		EXPECT_TRUE(capture.has(c.report)) << capture.last();
+		FileAccessNetwork g;
+		EXPECT_EQ(g._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
+	}
+}
+
 TEST(FileAccessNetwork, AServerThatStopsReadingTimesOut) {
 	// The server takes the password and then reads nothing more: a request
 	// larger than every buffer between the two cannot go out in time.
@@ -507,8 +566,9 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 		ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
 		ErrorCapture capture;
 		// The read runs beside the test: a block taken as the answer to the
-		// page leaves no reply owed, and the reader would wait for the page
-		// with no time limit. Closing the client ends such a wait.
+		// page leaves no reply owed, and the reader waits for the page until
+		// the 2 s time-out. Should that wait outlast the test's limit,
+		// closing the client ends it.
 		std::string got;
 		std::atomic<bool> read_done{ false };
 		std::thread reader([&]() {
