@@ -10,7 +10,30 @@
 // straight from none hears of every overlap anew, as an area node that left
 // the tree expects.
 
+#include "core/templates/rid.h"
+
+#include <map>
 #include <vector>
+
+// What a receiver heard of each object: the statuses in order, and the
+// objects in the order first heard of.
+struct OverlapsHeard {
+	std::vector<RID> order; // each object as first heard of
+	std::map<RID, std::vector<int>> heard;
+	void note(int p_status, RID p_rid) {
+		if (!heard.count(p_rid)) {
+			order.push_back(p_rid);
+		}
+		heard[p_rid].push_back(p_status);
+	}
+	size_t count() const {
+		size_t n = 0;
+		for (const auto &h : heard) {
+			n += h.second.size();
+		}
+		return n;
+	}
+};
 
 struct AreaLeavingSpaceCase {
 	enum Before {

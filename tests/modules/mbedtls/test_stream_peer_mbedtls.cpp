@@ -638,17 +638,8 @@ TEST_F(StreamPeerMbedTLSTest, ACompleteHttpsResponseOutlivesACloseWithoutNotify)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.records[0] + "|" + (c.records.size() > 1 ? c.records[1] : ""));
 		HttpsServer server;
-		Ref<HTTPClient> client;
-		client.instance();
-		ASSERT_EQ(client->connect_to_host("localhost", server.port, true, true), OK);
-		ASSERT_TRUE(wait_for([&]() {
-			server.step();
-			client->poll();
-			return client->get_status() != HTTPClient::STATUS_RESOLVING && client->get_status() != HTTPClient::STATUS_CONNECTING;
-		}, WAIT_MS));
-		ASSERT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTED);
-		ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
-		ASSERT_TRUE(wait_for([&]() { server.step(); return server.received.find("\r\n\r\n") != std::string::npos; }, WAIT_MS));
+		Ref<HTTPClient> client = request_from(server);
+		ASSERT_FALSE(HasFailure());
 		server.answer_and_drop(c.records);
 
 		ErrorCapture capture; // the cut responses end in the library's report of the lost transport

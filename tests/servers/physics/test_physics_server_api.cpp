@@ -911,7 +911,7 @@ TEST(PhysicsServerApi3D, FreeingASpaceWithExitsQueuedReportsNothing) {
 
 // The statuses each object was reported with, in order; with an area to
 // take out of its space at the first entry it hears.
-class OverlapLedger3D : public Object {
+class OverlapLedger3D : public Object, public OverlapsHeard {
 	QVCLASS(OverlapLedger3D, Object);
 
 protected:
@@ -922,24 +922,12 @@ protected:
 public:
 	PhysicsServer *server = nullptr;
 	RID leaving; // taken out of its space at the first entry, when set
-	std::vector<RID> order; // each object as first heard of
-	std::map<RID, std::vector<int>> heard;
 	void event(int p_status, RID p_rid, int64_t, int, int) {
-		if (!heard.count(p_rid)) {
-			order.push_back(p_rid);
-		}
-		heard[p_rid].push_back(p_status);
+		note(p_status, p_rid);
 		if (leaving.is_valid() && p_status == PS::AREA_BODY_ADDED) {
 			server->area_set_space(leaving, RID());
 			leaving = RID();
 		}
-	}
-	size_t count() const {
-		size_t n = 0;
-		for (const auto &h : heard) {
-			n += h.second.size();
-		}
-		return n;
 	}
 };
 

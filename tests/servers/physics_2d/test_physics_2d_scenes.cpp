@@ -408,7 +408,7 @@ TEST_P(Scenes, AnUnreportedAreaFreedInsideIsReportedLeaving) {
 
 // The statuses each object was reported with, in order; with an area to
 // take out of its space at the first entry it hears.
-class OverlapLedger2D : public Object {
+class OverlapLedger2D : public Object, public OverlapsHeard {
 	QVCLASS(OverlapLedger2D, Object);
 
 protected:
@@ -419,24 +419,12 @@ protected:
 public:
 	Physics2DServer *server = nullptr;
 	RID leaving; // taken out of its space at the first entry, when set
-	std::vector<RID> order; // each object as first heard of
-	std::map<RID, std::vector<int>> heard;
 	void event(int p_status, RID p_rid, int64_t, int, int) {
-		if (!heard.count(p_rid)) {
-			order.push_back(p_rid);
-		}
-		heard[p_rid].push_back(p_status);
+		note(p_status, p_rid);
 		if (leaving.is_valid() && p_status == Physics2DServer::AREA_BODY_ADDED) {
 			server->area_set_space(leaving, RID());
 			leaving = RID();
 		}
-	}
-	size_t count() const {
-		size_t n = 0;
-		for (const auto &h : heard) {
-			n += h.second.size();
-		}
-		return n;
 	}
 };
 
