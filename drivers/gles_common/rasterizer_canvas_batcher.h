@@ -296,16 +296,22 @@ inline Color batch_color_mul(const Color &p_a, const Color &p_b) {
 	return Color(p_a.r * p_b.r, p_a.g * p_b.g, p_a.b * p_b.b, p_a.a * p_b.a);
 }
 
-// The angle a normal-mapped rect hands the lighting: the direction of its
-// x axis on screen, plus one so that zero stays free for "none", negated
-// when the rect shows mirrored (one flip, or a mirroring transform).
+// The angle a normal-mapped rect hands the lighting: minus the direction
+// of its x axis on screen (the programs read it so), plus one so that zero
+// stays free for "none", negated when the rect shows mirrored (one flip, or
+// a mirroring transform).
 inline float batch_rect_light_angle(const Transform2D &p_xform, bool p_flip_h, bool p_flip_v) {
 	bool negate = p_flip_h != p_flip_v;
 	const Vector2 x = p_xform.elements[0], y = p_xform.elements[1];
 	if (x.x * y.y - x.y * y.x < 0) {
 		negate = !negate;
 	}
-	float angle = Math::atan2(y.x, x.x);
+	// Measured on the x axis alone. atan2(y.x, x.x) is the same for a
+	// turn and an even scale, but of a mirrored turned basis (y.x is then
+	// +x.y) it gives the turn's other sign, and of an uneven scale a
+	// skewed angle: such joined items were lit turned the wrong way,
+	// unlike each drawn alone.
+	float angle = -Math::atan2(x.y, x.x);
 	if (angle < 0) {
 		angle += float(Math_TAU);
 	}

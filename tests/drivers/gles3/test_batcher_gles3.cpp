@@ -70,6 +70,10 @@ TEST(BatchRectLightAngle, EncodesDirectionAndMirroring) {
 		{ Transform2D(1, 0, 0, -1, 0, 0), false, false, -1.0f },
 		// Its x axis turned a quarter: the angle follows the basis.
 		{ Transform2D(0, 1, -1, 0, 5, 5), false, false, float(Math_PI) * 1.5f + 1.0f },
+		// Mirrored and turned, or stretched and turned: still minus the x
+		// axis's direction, which the y axis no longer gives.
+		{ Transform2D(0, 1, 1, 0, 0, 0), false, false, -(float(Math_PI) * 1.5f + 1.0f) },
+		{ Transform2D(2, 2, -1, 1, 0, 0), false, false, float(Math_PI) * 1.75f + 1.0f },
 	};
 	for (const Case &c : cases) {
 		EXPECT_NEAR(batch_rect_light_angle(c.xform, c.flip_h, c.flip_v), c.angle, 1e-5) << c.flip_h << c.flip_v;

@@ -1203,26 +1203,34 @@ TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 }
 
 // Joined normal-mapped rects hand their turn with their vertices: each is
-// lit turned as when it draws alone; and a rect without a normal map in the
-// flush of a normal-mapped one (a program that sets NORMAL lights it) keeps
-// its item's axes.
+// lit turned, and flipped or mirrored, as when it draws alone; and a rect
+// without a normal map in the flush of a normal-mapped one (a program that
+// sets NORMAL lights it) keeps its item's axes.
 TEST_F(GLCanvasLightJoinTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
 	const RID up = make_texture(1, 1, { 128, 255, 255, 255 }); // +y in the item
+	const RID slant = make_texture(1, 1, { 218, 218, 200, 255 });
 	struct Square {
 		float turn;
 		bool normal_mapped;
+		uint32_t flags = 0;
+		float scale_x = 1; // negative: mirrored by the item's transform
 	};
 	struct Case {
 		const char *name;
 		const char *code; // the items' program, or none
 		bool one_item; // the squares are rects of one item (unturned)
+		bool slanted; // the normal map leans towards +x and +y, so that either flip shows
 		Square squares[4];
 		int bright, dark; // a square facing the light and one turned from it
 	};
 	const float quarter = float(Math_PI) / 2;
 	const Case cases[] = {
-		{ "quarter turns", nullptr, false, { { quarter, true }, { -quarter, true }, { quarter, true }, { 0, true } }, 1, 0 },
-		{ "without a normal map, one item", canvas_format_scenes::kSetsNormal, true, { { 0, true }, { 0, false }, { 0, false }, { 0, false } }, 1, 3 },
+		{ "quarter turns", nullptr, false, false, { { quarter, true }, { -quarter, true }, { quarter, true }, { 0, true } }, 1, 0 },
+		{ "without a normal map, one item", canvas_format_scenes::kSetsNormal, true, false, { { 0, true }, { 0, false }, { 0, false }, { 0, false } }, 1, 3 },
+		// The first a flipped region, the third transposed.
+		{ "flipped rects, turned", nullptr, false, true, { { -quarter, true, Item::FLAG_REGION | Item::FLAG_FLIP_H }, { quarter, true, Item::FLAG_FLIP_V }, { quarter, true, Item::FLAG_TRANSPOSE }, { quarter, true, Item::FLAG_FLIP_H | Item::FLAG_FLIP_V } }, 0, 3 },
+		// The third also squeezed.
+		{ "mirrored by a negative x scale, turned", nullptr, false, false, { { -quarter, true, 0, -1 }, { quarter, true, 0, -1 }, { -quarter, true, 0, -0.5f }, { 0.4f, true, 0, -1 } }, 0, 1 },
 	};
 	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
 	light->color = Color(0.5, 0.5, 0.5, 1);
@@ -1238,12 +1246,17 @@ TEST_F(GLCanvasLightJoinTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
 			item->material = material;
 			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 12, 12), Color(0.5, 0.5, 0.5, 1));
 			Item::CommandRect *in_all = add_rect(all, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
-			if (c.squares[i].normal_mapped) {
-				rect->normal_map = in_all->normal_map = up;
+			const Square &sq = c.squares[i];
+			if (sq.normal_mapped) {
+				rect->normal_map = in_all->normal_map = c.slanted ? slant : up;
 			}
-			// Turned about the square's centre, which sits at (8 + 16 i, 8).
-			const Transform2D turn(c.squares[i].turn, Vector2());
-			item->final_transform = Transform2D(c.squares[i].turn, Vector2(8 + 16 * i, 8) - turn.basis_xform(Vector2(6, 6)));
+			rect->flags = in_all->flags = sq.flags;
+			rect->source = in_all->source = Rect2(0, 0, 1, 1);
+			// Scaled, then turned about the square's centre, which sits at (8 + 16 i, 8).
+			Transform2D turn(sq.turn, Vector2());
+			turn.elements[0] *= sq.scale_x;
+			turn.elements[2] = Vector2(8 + 16 * i, 8) - turn.basis_xform(Vector2(6, 6));
+			item->final_transform = turn;
 			list.push_back(item);
 		}
 		int draws = 0, items = 0;
