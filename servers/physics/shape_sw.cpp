@@ -742,8 +742,19 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 	ERR_FAIL_COND(src_face_count % 3);
 	const int face_count = src_face_count / 3;
 
+	// The arrays are sized once and checked: the tree build writes every
+	// element and node, so a refused array would be written through null or
+	// past its end. A shape whose arrays cannot be had is left empty rather
+	// than with its old triangles under new data.
 	Vector<Face> new_faces;
 	Vector<_VolumeSW_BVH_Element> elements;
+	Vector<BVH> new_bvh;
+	if (new_faces.resize(face_count) != OK || elements.resize(face_count) != OK || new_bvh.resize(face_count * 2 - 1) != OK) {
+		_clear_refused();
+		return;
+	}
+	Face *face_w = new_faces.ptrw();
+	_VolumeSW_BVH_Element *element_w = elements.ptrw();
 	const Vector3 *src = p_faces.ptr();
 	AABB aabb;
 	for (int i = 0; i < face_count; i++) {
@@ -753,17 +764,15 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 		AABB face_aabb(p0, Vector3());
 		face_aabb.expand_to(p1);
 		face_aabb.expand_to(p2);
-		_VolumeSW_BVH_Element e;
+		_VolumeSW_BVH_Element &e = element_w[i];
 		e.aabb = face_aabb;
 		e.center = face_aabb.position + face_aabb.size * 0.5;
 		e.face_index = i;
-		elements.push_back(e);
-		Face f;
+		Face &f = face_w[i];
 		f.normal = _concave_face_normal(p0, p1, p2);
 		f.indices[0] = i * 3 + 0;
 		f.indices[1] = i * 3 + 1;
 		f.indices[2] = i * 3 + 2;
-		new_faces.push_back(f);
 		if (i == 0) {
 			aabb = face_aabb;
 		} else {
@@ -771,10 +780,8 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 		}
 	}
 
-	Vector<BVH> new_bvh;
-	new_bvh.resize(face_count * 2 - 1);
 	int next = 0;
-	_volume_sw_build_bvh(elements.ptrw(), face_count, new_bvh.ptrw(), next);
+	_volume_sw_build_bvh(element_w, face_count, new_bvh.ptrw(), next);
 
 	faces = new_faces;
 	vertices = p_faces;
@@ -782,8 +789,22 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 	configure(aabb);
 }
 
+void ConcavePolygonShapeSW::_clear_refused() {
+	faces.resize(0);
+	vertices.resize(0);
+	bvh.resize(0);
+	configure(AABB());
+	ERR_PRINT("The arrays of a concave polygon shape cannot be allocated; the shape is left empty.");
+}
+
 void ConcavePolygonShapeSW::set_data(const Variant &p_data) {
 	const Vector<Vector3> points = p_data;
+	// A copy the allocator refused comes back empty, which would keep the
+	// old triangles as empty data does.
+	if (points.size() != PoolVector<Vector3>(p_data).size()) {
+		_clear_refused();
+		return;
+	}
 	_setup(points);
 }
 

@@ -394,6 +394,7 @@ private:
 	void _cull(int p_idx, _CullParams *p_params) const;
 	void _cull_segment(int p_idx, _SegmentCullParams *p_params) const;
 	void _setup(const Vector<Vector3> &p_faces);
+	void _clear_refused(); // empties the shape, with a report
 
 public:
 	int get_face_count() const { return faces.size(); }

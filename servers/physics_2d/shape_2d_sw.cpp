@@ -614,17 +614,19 @@ struct BVHBuildCmpY {
 	bool operator()(const T &a, const T &b) const { return a.center.y < b.center.y; }
 };
 
-int ConcavePolygonShape2DSW::_generate_bvh(BVHBuild *p_items, int p_len, int p_depth) {
+// Writes the subtree over p_items into r_nodes from r_next on, in pre-order:
+// a node, then its left subtree, then its right subtree.
+int ConcavePolygonShape2DSW::_generate_bvh(BVHBuild *p_items, int p_len, int p_depth, BVH *r_nodes, int &r_next) {
 	if (p_depth > bvh_depth) {
 		bvh_depth = p_depth;
 	}
+	const int node_idx = r_next++;
+	BVH &node = r_nodes[node_idx];
 	if (p_len == 1) {
-		BVH node;
 		node.aabb = p_items[0].aabb;
 		node.left = -1;
 		node.right = p_items[0].index;
-		bvh.push_back(node);
-		return bvh.size() - 1;
+		return node_idx;
 	}
 
 	Rect2 global_aabb = p_items[0].aabb;
@@ -641,16 +643,11 @@ int ConcavePolygonShape2DSW::_generate_bvh(BVHBuild *p_items, int p_len, int p_d
 	}
 	const int median = p_len / 2;
 
-	BVH node;
 	node.aabb = global_aabb;
-	node.left = 0;
-	node.right = 0;
-	bvh.push_back(node);
-	const int node_idx = bvh.size() - 1;
-	const int left = _generate_bvh(p_items, median, p_depth + 1);
-	const int right = _generate_bvh(&p_items[median], p_len - median, p_depth + 1);
-	bvh.write[node_idx].left = left;
-	bvh.write[node_idx].right = right;
+	const int left = _generate_bvh(p_items, median, p_depth + 1, r_nodes, r_next);
+	const int right = _generate_bvh(&p_items[median], p_len - median, p_depth + 1, r_nodes, r_next);
+	r_nodes[node_idx].left = left;
+	r_nodes[node_idx].right = right;
 	return node_idx;
 }
 
@@ -685,32 +682,46 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 			return;
 		}
 
+		// A point entry, point, segment or array the allocator refuses leaves
+		// the shape empty: a missing entry would give the next point an index
+		// already taken, and the tree build writes every element and node.
+		auto refused = [this]() {
+			segments.resize(0);
+			points.resize(0);
+			bvh.resize(0);
+			bvh_depth = 1;
+			configure(Rect2());
+			ERR_PRINT("The arrays of a concave polygon shape cannot be allocated; the shape is left empty.");
+		};
+
 		const PoolVector<Vector2>::Read arr = p2arr.read();
 		// Equal end points share one entry; the map is ordered by value, so
 		// sharing never depends on addresses.
 		Map<Point2, int> pointmap;
+		auto point_index = [&](const Point2 &p_point) {
+			Map<Point2, int>::Element *e = pointmap.find(p_point);
+			if (e) {
+				return e->value();
+			}
+			e = pointmap.insert(p_point, pointmap.size());
+			if (!e || points.push_back(p_point)) {
+				return -1;
+			}
+			return e->value();
+		};
+		if (segments.resize(len / 2) != OK) {
+			refused();
+			return;
+		}
+		Segment *segment_w = segments.ptrw();
 		for (int i = 0; i < len; i += 2) {
-			const Point2 p1 = arr[i];
-			const Point2 p2 = arr[i + 1];
-			int idx_p1, idx_p2;
-			if (pointmap.has(p1)) {
-				idx_p1 = pointmap[p1];
-			} else {
-				idx_p1 = pointmap.size();
-				pointmap[p1] = idx_p1;
-				points.push_back(p1);
+			Segment &s = segment_w[i / 2];
+			s.points[0] = point_index(arr[i]);
+			s.points[1] = s.points[0] < 0 ? -1 : point_index(arr[i + 1]);
+			if (s.points[1] < 0) {
+				refused();
+				return;
 			}
-			if (pointmap.has(p2)) {
-				idx_p2 = pointmap[p2];
-			} else {
-				idx_p2 = pointmap.size();
-				pointmap[p2] = idx_p2;
-				points.push_back(p2);
-			}
-			Segment s;
-			s.points[0] = idx_p1;
-			s.points[1] = idx_p2;
-			segments.push_back(s);
 		}
 
 		// Grown in the map's order (by x, then y): each growth rounds the
@@ -722,10 +733,14 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 		}
 
 		Vector<BVHBuild> main_vector;
-		main_vector.resize(segments.size());
+		if (main_vector.resize(segments.size()) != OK || bvh.resize(segments.size() * 2 - 1) != OK) {
+			refused();
+			return;
+		}
+		BVHBuild *build_w = main_vector.ptrw();
 		for (int i = 0; i < segments.size(); i++) {
 			const Segment &s = segments[i];
-			BVHBuild &b = main_vector.write[i];
+			BVHBuild &b = build_w[i];
 			b.aabb.position = points[s.points[0]];
 			b.aabb.size = Vector2();
 			b.aabb.expand_to(points[s.points[1]]);
@@ -734,7 +749,8 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 			b.index = i;
 		}
 		bvh_depth = 1;
-		_generate_bvh(main_vector.ptrw(), main_vector.size(), 1);
+		int next = 0;
+		_generate_bvh(build_w, main_vector.size(), 1, bvh.ptrw(), next);
 	}
 	// A real array leaves the segments as they are.
 	configure(aabb);

@@ -404,7 +404,7 @@ class ConcavePolygonShape2DSW : public ConcaveShape2DSW {
 		} center; // in double: centres a float would round together stay apart
 		int index;
 	};
-	int _generate_bvh(BVHBuild *p_items, int p_len, int p_depth);
+	int _generate_bvh(BVHBuild *p_items, int p_len, int p_depth, BVH *r_nodes, int &r_next);
 
 public:
 	int get_segment_count() const { return segments.size(); }

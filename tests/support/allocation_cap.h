@@ -130,4 +130,19 @@ public:
 	AddressSpaceRoom &operator=(const AddressSpaceRoom &) = delete;
 };
 
+#ifdef __SANITIZE_ADDRESS__
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+// An address-space room counted from the live blocks: the sanitizer keeps
+// freed blocks mapped for a while and unmaps them when its quarantine
+// fills, which would give a room made before that much more space than it
+// says.
+inline AddressSpaceRoom room_from_live_blocks() {
+#ifdef __SANITIZE_ADDRESS__
+	__sanitizer_purge_allocator();
+#endif
+	return AddressSpaceRoom();
+}
+
 #endif // QV_TEST_ALLOCATION_CAP_H

@@ -6,6 +6,7 @@
 
 #include "core/math/random_pcg.h"
 #include "tests/servers/physics/shape_fixture.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,61 @@ TEST(ConcavePolygonShape, EqualHitsGoToTheFirstTriangle) {
 	EXPECT_TRUE(vector_near(normal, Vector3(0, 1, 0)));
 	EXPECT_EQ(twice.get_support(Vector3(1, 0, 0)), Vector3(1, 0, 0));
 	EXPECT_TRUE(vector_near(twice.get_moment_of_inertia(3), Vector3(0.25, 0.5, 0.25)));
+}
+
+// Arrays the allocator refuses leave the shape empty with a report, whatever
+// it held before, and it answers no query; it builds again once they can be
+// had. The blocks the cap grants hold at most 8 MiB (a 16 MiB power of two
+// and its header do not fit), and the face counts are chosen so that the
+// given pool is granted while one array past it is not.
+TEST(ConcavePolygonShape, ArraysTheAllocatorRefusesLeaveTheShapeEmpty) {
+	if (!in_allocation_capped_child("ConcavePolygonShape.ArraysTheAllocatorRefusesLeaveTheShapeEmpty", 16)) {
+		return;
+	}
+	const struct {
+		const char *refused;
+		int faces;
+	} cases[] = {
+		{ "the copy of the given corners (36 bytes a face)", 240000 },
+		{ "the build elements (40 bytes a face)", 220000 },
+		{ "the tree (72 bytes a face)", 150000 },
+	};
+	const PoolVector<Vector3> small = shape_points({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) });
+	const AABB everywhere(Vector3(-1e6, -1e6, -1e6), Vector3(2e6, 2e6, 2e6));
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.refused);
+		PoolVector<Vector3> corners;
+		ASSERT_EQ(corners.resize(c.faces * 3), OK);
+		{
+			PoolVector<Vector3>::Write w = corners.write();
+			for (int i = 0; i < c.faces; i++) {
+				w[i * 3 + 0] = Vector3(i, 0, 0);
+				w[i * 3 + 1] = Vector3(i + 1, 0, 0);
+				w[i * 3 + 2] = Vector3(i, 0, 1);
+			}
+		}
+		ConcavePolygonShapeSW shape;
+		shape.set_data(small);
+		ASSERT_EQ(shape.get_face_count(), 1);
+		{
+			ErrorCapture errors;
+			shape.set_data(corners);
+			EXPECT_TRUE(errors.has("The arrays of a concave polygon shape cannot be allocated; the shape is left empty."));
+		}
+		EXPECT_EQ(shape.get_face_count(), 0);
+		EXPECT_EQ(shape.get_bvh().size(), 0);
+		EXPECT_EQ(shape.get_aabb(), AABB());
+		EXPECT_EQ(PoolVector<Vector3>(shape.get_data()).size(), 0);
+		EXPECT_TRUE(culled(shape, everywhere).empty());
+		Vector3 point, normal;
+		EXPECT_FALSE(shape.intersect_segment(Vector3(0.25, 1, 0.25), Vector3(0.25, -1, 0.25), point, normal));
+		EXPECT_EQ(shape.get_support(Vector3(1, 0, 0)), Vector3());
+
+		shape.set_data(small);
+		EXPECT_EQ(shape.get_face_count(), 1);
+		EXPECT_TRUE(shape.intersect_segment(Vector3(0.25, 1, 0.25), Vector3(0.25, -1, 0.25), point, normal));
+	}
+	end_allocation_capped_body();
 }
 
 TEST(HeightMapShape, ValidatesTheGridAndBoundsIt) {

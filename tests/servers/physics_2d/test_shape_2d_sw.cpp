@@ -4,6 +4,7 @@
 #include "servers/physics_2d/shape_2d_sw.h"
 
 #include "core/templates/pool_vector.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <cmath>
@@ -202,6 +203,60 @@ TEST(Shape2DData, ConcavePolygonBoundsAndTreeRoundAsBuilt) {
 	std::vector<real_t> order;
 	concave->cull(Rect2(16777200, -1, 100, 2), [](void *p_order, Shape2DSW *p_segment) { static_cast<std::vector<real_t> *>(p_order)->push_back(static_cast<SegmentShape2DSW *>(p_segment)->get_a().y); }, &order);
 	EXPECT_EQ(order, (std::vector<real_t>{ 0.25, 0 }));
+}
+
+// Arrays the allocator refuses leave the concave polygon empty with a
+// report, whatever it held before, and it answers no query; it builds again
+// once they can be had. The blocks the cap grants hold at most 8 MiB (a
+// 16 MiB power of two and its header do not fit); the segment counts are
+// chosen so that the arrays before the refused one are granted.
+TEST(Shape2DData, ConcavePolygonArraysTheAllocatorRefusesLeaveItEmpty) {
+	if (!in_allocation_capped_child("Shape2DData.ConcavePolygonArraysTheAllocatorRefusesLeaveItEmpty", 16)) {
+		return;
+	}
+	const struct {
+		const char *refused;
+		int segments;
+	} cases[] = {
+		{ "the build elements (40 bytes a segment)", 220000 },
+		{ "the tree (48 bytes a segment)", 190000 },
+	};
+	PoolVector<Vector2> one;
+	one.push_back(Vector2(0.5, -1));
+	one.push_back(Vector2(0.5, 1));
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.refused);
+		PoolVector<Vector2> chain; // end to end along a slope
+		ASSERT_EQ(chain.resize(c.segments * 2), OK);
+		{
+			PoolVector<Vector2>::Write w = chain.write();
+			for (int i = 0; i < c.segments; i++) {
+				w[i * 2 + 0] = Vector2(i, i);
+				w[i * 2 + 1] = Vector2(i + 1, i + 1);
+			}
+		}
+		Owned<ConcavePolygonShape2DSW> concave;
+		concave->set_data(one);
+		ASSERT_EQ(concave->get_segment_count(), 1);
+		{
+			ErrorCapture errors(true);
+			concave->set_data(chain);
+			EXPECT_TRUE(reported(errors, "The arrays of a concave polygon shape cannot be allocated; the shape is left empty."));
+		}
+		EXPECT_EQ(concave->get_segment_count(), 0);
+		EXPECT_EQ(concave->get_aabb(), Rect2());
+		EXPECT_EQ(PoolVector<Vector2>(concave->get_data()).size(), 0);
+		int found = 0;
+		concave->cull(Rect2(-1e6, -1e6, 2e6, 2e6), [](void *p_count, Shape2DSW *) { (*static_cast<int *>(p_count))++; }, &found);
+		EXPECT_EQ(found, 0);
+		Vector2 point, normal;
+		EXPECT_FALSE(concave->intersect_segment(Vector2(0, 0.5), Vector2(1, 0.5), point, normal));
+
+		concave->set_data(one);
+		EXPECT_EQ(concave->get_segment_count(), 1);
+		EXPECT_TRUE(concave->intersect_segment(Vector2(0, 0.5), Vector2(1, 0.5), point, normal));
+	}
+	end_allocation_capped_body();
 }
 
 TEST(Shape2DQueries, SupportsPointsAndSegments) {
