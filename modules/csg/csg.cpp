@@ -155,10 +155,20 @@ void CSGBrush::build_from_faces(const PoolVector<Vector3> &p_vertices, const Poo
 }
 
 void CSGBrush::copy_from(const CSGBrush &p_brush, const Transform &p_xform) {
-	faces = p_brush.faces;
+	// The faces are moved into an array of their own, sized and checked
+	// here: writing through a shared copy would stop the process when its
+	// private block is refused.
+	const Vector<Face> source = p_brush.faces; // p_brush may be this brush
 	materials = p_brush.materials;
+	faces.resize(0);
+	if (faces.resize(source.size()) != OK) {
+		materials.resize(0);
+		ERR_FAIL_MSG("The faces of a CSG brush cannot be copied; the brush is left empty.");
+	}
+	const Face *r = source.ptr();
 	Face *w = faces.ptrw();
 	for (int i = 0; i < faces.size(); i++) {
+		w[i] = r[i];
 		for (int k = 0; k < 3; k++) {
 			w[i].vertices[k] = p_xform.xform(w[i].vertices[k]);
 		}

@@ -35,6 +35,7 @@ struct CSGBrush {
 	void _regen_face_aabbs();
 	// Faces that cannot be allocated leave the brush empty (reported).
 	void build_from_faces(const PoolVector<Vector3> &p_vertices, const PoolVector<Vector2> &p_uvs, const PoolVector<bool> &p_smooth, const PoolVector<Ref<Material>> &p_materials, const PoolVector<bool> &p_invert_faces);
+	// Faces that cannot be allocated leave the brush empty (reported).
 	void copy_from(const CSGBrush &p_brush, const Transform &p_xform);
 };
 

@@ -3,6 +3,7 @@
 // transform.
 
 #include "tests/modules/csg/csg_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 namespace QV_TEST_UNIT {
 
@@ -127,6 +128,43 @@ TEST_F(CSGBrushTest, CopyThroughAMirrorKeepsCornerOrderAndRebuildsBoxes) {
 	// The mirror turns the winding inside out.
 	EXPECT_NEAR(csg_volume(source), 6.0, 1e-4);
 	EXPECT_NEAR(csg_volume(copy), -6.0, 1e-4);
+}
+
+// A copy whose face array the allocator refuses (an address-space limit once
+// the source is built) leaves the target empty, its old faces and materials
+// gone, with a report; the same copy succeeds once the array can be had.
+TEST_F(CSGBrushTest, ACopyWhoseFacesAreRefusedLeavesTheTargetEmpty) {
+	if (!in_allocation_capped_child("CSGBrushTest.ACopyWhoseFacesAreRefusedLeavesTheTargetEmpty", 16)) {
+		return;
+	}
+	const int count = 40000; // some megabytes of faces
+	CSGBrush source;
+	PoolVector<Ref<Material>> materials;
+	ASSERT_EQ(materials.resize(count), OK);
+	materials.set(0, material());
+	source.build_from_faces(csg_triangles(count), PoolVector<Vector2>(), PoolVector<bool>(), materials, PoolVector<bool>());
+	ASSERT_EQ(source.faces.size(), count);
+	ASSERT_EQ(source.materials.size(), 1);
+	CSGBrush target = csg_box(Vector3(), Vector3(1, 1, 1), material());
+	const Transform shift(Basis(), Vector3(0, 0, 5));
+	errors.clear();
+	{
+		AddressSpaceRoom room = room_from_live_blocks();
+		target.copy_from(source, shift);
+	}
+	ASSERT_FALSE(errors.errors.empty());
+	EXPECT_EQ(errors.errors.back().message, "The faces of a CSG brush cannot be copied; the brush is left empty.");
+	EXPECT_EQ(target.faces.size(), 0);
+	EXPECT_EQ(target.materials.size(), 0);
+	EXPECT_EQ(source.faces.size(), count);
+
+	target.copy_from(source, shift);
+	ASSERT_EQ(target.faces.size(), count);
+	EXPECT_EQ(target.materials.size(), 1);
+	EXPECT_EQ(target.faces[count - 1].vertices[2], Vector3(count - 1, 0, 6));
+	EXPECT_EQ(target.faces[count - 1].aabb.position, Vector3(count - 1, 0, 5));
+	EXPECT_EQ(source.faces[count - 1].vertices[2], Vector3(count - 1, 0, 1));
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT

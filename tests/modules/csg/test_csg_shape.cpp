@@ -118,21 +118,6 @@ TEST_F(CSGShapeTest, SphereIntersectionAndSubtractionAreClosed) {
 	}
 }
 
-#ifdef __SANITIZE_ADDRESS__
-extern "C" void __sanitizer_purge_allocator();
-#endif
-
-// An address-space room counted from the live blocks: the sanitizer keeps
-// freed blocks mapped for a while and unmaps them when its quarantine
-// fills, which would give a room made before that much more space than it
-// says.
-AddressSpaceRoom room_from_live_blocks() {
-#ifdef __SANITIZE_ADDRESS__
-	__sanitizer_purge_allocator();
-#endif
-	return AddressSpaceRoom();
-}
-
 // Arrays the allocator refuses leave the shape empty with a report, and the
 // shape builds again once they can be had: the output arrays of a root and
 // of a combiner, and the copy of a brush's faces (refused by an address-space
