@@ -30,11 +30,19 @@ bool CollisionSolver2DSW::solve_static_line(const Shape2DSW *p_shape_A, const Tr
 	for (int i = 0; i < support_count; i++) {
 		supports[i] = p_transform_B.xform(supports[i]);
 		const real_t pd = n.dot(supports[i]);
-		if (pd >= d) {
+		// Shape data is stored as given: a NaN point (a convex polygon's
+		// bounds pass it by) is not below the line, and a depth past the
+		// float range makes the point on the line infinite. Neither is a
+		// contact (fed to a body pair it would make positions NaN); a deep
+		// point still makes the pair touch.
+		if (!(pd < d)) {
 			continue;
 		}
 		found = true;
 		const Vector2 support_A = supports[i] - n * (pd - d);
+		if (!_finite(supports[i]) || !_finite(support_A)) {
+			continue;
+		}
 		if (p_result_callback) {
 			if (p_swap_result) {
 				p_result_callback(supports[i], support_A, p_userdata);

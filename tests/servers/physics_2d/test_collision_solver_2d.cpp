@@ -314,9 +314,10 @@ TEST(CollisionSolver2D, RaysCastAlongThemselvesAndSlipOnSlopes) {
 	EXPECT_NEAR(sep.length(), 10.0 * Math_SQRT2, 1e-3); // from (0, 20) to (0, 5.86)
 }
 
-// Finite but degenerate shape data is stored as given; the narrow phase
-// must still never report a contact that is not finite, against any
-// partner, either way round, resting, moving or with margins.
+// Degenerate shape data is stored as given, a NaN the bounds do not show
+// included; the narrow phase must still never report a contact that is not
+// finite, against any partner, either way round, resting, moving or with
+// margins.
 TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 	const real_t denormal = 1e-40f;
 	Array nan_line;
@@ -334,6 +335,15 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 	farthest_back_ray["length"] = -3e38;
 	Dictionary huge_ray;
 	huge_ray["length"] = 3e38;
+	// Points and edge normals given raw; the second point's NaN passes by
+	// the bounds, so the polygon looks finite to the broad phase.
+	PoolVector<real_t> nan_point_polygon;
+	for (real_t v : { 16.88f, 16.88f, -30.12f, -32.0f, 15.19f, real_t(NAN), -0.0145f, 16.88f }) {
+		nan_point_polygon.push_back(v);
+	}
+	Array tilted_line;
+	tilted_line.push_back(Vector2(-11.26f, 25.28f));
+	tilted_line.push_back(-31.72f);
 	struct Degenerate {
 		const char *what;
 		Shape2DSW *(*make)(Shapes &, const Variant &);
@@ -360,6 +370,7 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 		{ "line, NaN normal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, nan_line },
 		{ "line, NaN normal and d", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, nan_both_line },
 		{ "line, zero normal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, zero_line },
+		{ "convex polygon, NaN point", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<ConvexPolygonShape2DSW>(d); }, nan_point_polygon },
 	};
 	Shapes shapes;
 	PoolVector<Vector2> square;
@@ -378,6 +389,7 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 		shapes.make<SegmentShape2DSW>(Rect2(-3, 0, 3, 0.5)),
 		shapes.make<ConvexPolygonShape2DSW>(square),
 		shapes.make<ConcavePolygonShape2DSW>(notch),
+		shapes.make<LineShape2DSW>(tilted_line),
 	};
 	const Transform2D places[] = {
 		Transform2D(),
