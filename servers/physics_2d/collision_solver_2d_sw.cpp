@@ -90,11 +90,18 @@ bool CollisionSolver2DSW::solve_raycast(const Shape2DSW *p_shape_A, const Vector
 	}
 
 	const Vector2 support_B = p_transform_B.xform(p);
+	if (!_finite(support_B)) {
+		return false;
+	}
 	if (ray->get_slips_on_slope()) {
 		// Separation along the surface normal instead of along the ray, as
 		// long as the ray's point is deep.
 		const Vector2 global_n = invb.basis_xform_inv(n).normalized();
 		const Vector2 slipped = support_A + global_n * support_A.distance_to(support_B);
+		// Points far apart near the float range overflow the distance.
+		if (!_finite(slipped)) {
+			return false;
+		}
 		if (p_result_callback) {
 			if (p_swap_result) {
 				p_result_callback(slipped, support_A, p_userdata);

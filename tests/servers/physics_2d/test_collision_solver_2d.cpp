@@ -335,6 +335,11 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 	farthest_back_ray["length"] = -3e38;
 	Dictionary huge_ray;
 	huge_ray["length"] = 3e38;
+	// Its contact lies so far from the ray's end that their distance
+	// overflows.
+	Dictionary far_back_slipping_ray;
+	far_back_slipping_ray["length"] = -5.2e20;
+	far_back_slipping_ray["slips_on_slope"] = true;
 	// Points and edge normals given raw; the second point's NaN passes by
 	// the bounds, so the polygon looks finite to the broad phase.
 	PoolVector<real_t> nan_point_polygon;
@@ -367,6 +372,7 @@ TEST(CollisionSolver2D, DegenerateShapesNeverGiveNonFiniteContacts) {
 		{ "ray, huge negative length", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RayShape2DSW>(d); }, far_back_ray },
 		{ "ray, most negative length", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RayShape2DSW>(d); }, farthest_back_ray },
 		{ "ray, huge length", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RayShape2DSW>(d); }, huge_ray },
+		{ "ray, huge negative length, slipping", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<RayShape2DSW>(d); }, far_back_slipping_ray },
 		{ "line, NaN normal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, nan_line },
 		{ "line, NaN normal and d", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, nan_both_line },
 		{ "line, zero normal", [](Shapes &s, const Variant &d) -> Shape2DSW * { return s.make<LineShape2DSW>(d); }, zero_line },
