@@ -124,6 +124,39 @@ inline PoolVector<Vector2> box_occluder_lines() {
 	return lines;
 }
 
+// Squares lit by one light, joined into one draw and each drawn alone,
+// which must look the same: turned, flipped, transposed and mirrored
+// normal-mapped rects hand their own axes with their vertices, and a rect
+// without a normal map in the flush of a normal-mapped one (a program that
+// sets NORMAL lights it) keeps its item's axes.
+struct JoinAxesSquare {
+	float turn;
+	bool normal_mapped;
+	uint32_t flags = 0;
+	float scale_x = 1; // negative: mirrored by the item's transform
+};
+struct JoinAxesCase {
+	const char *name;
+	const char *code; // the items' program, or none
+	bool one_item; // the squares are rects of one item (unturned)
+	bool slanted; // the normal map leans towards +x and +y, so that either flip shows
+	JoinAxesSquare squares[4];
+	int bright, dark; // a square facing the light and one turned from it
+};
+// p_sets_normal: a canvas program that sets NORMAL.
+inline std::vector<JoinAxesCase> join_axes_cases(const char *p_sets_normal) {
+	typedef RasterizerCanvas::Item Item;
+	const float quarter = float(Math_PI) / 2;
+	return {
+		{ "quarter turns", nullptr, false, false, { { quarter, true }, { -quarter, true }, { quarter, true }, { 0, true } }, 1, 0 },
+		{ "without a normal map, one item", p_sets_normal, true, false, { { 0, true }, { 0, false }, { 0, false }, { 0, false } }, 1, 3 },
+		// The first a flipped region, the third transposed.
+		{ "flipped rects, turned", nullptr, false, true, { { -quarter, true, Item::FLAG_REGION | Item::FLAG_FLIP_H }, { quarter, true, Item::FLAG_FLIP_V }, { quarter, true, Item::FLAG_TRANSPOSE }, { quarter, true, Item::FLAG_FLIP_H | Item::FLAG_FLIP_V } }, 0, 3 },
+		// The third also squeezed.
+		{ "mirrored by a negative x scale, turned", nullptr, false, false, { { -quarter, true, 0, -1 }, { quarter, true, 0, -1 }, { -quarter, true, 0, -0.5f }, { 0.4f, true, 0, -1 } }, 0, 1 },
+	};
+}
+
 } // namespace canvas_light_scenes
 
 #endif // QV_TEST_CANVAS_LIGHT_SCENES_H

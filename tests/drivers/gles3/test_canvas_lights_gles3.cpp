@@ -1209,29 +1209,8 @@ TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 TEST_F(GLCanvasLightJoinTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
 	const RID up = make_texture(1, 1, { 128, 255, 255, 255 }); // +y in the item
 	const RID slant = make_texture(1, 1, { 218, 218, 200, 255 });
-	struct Square {
-		float turn;
-		bool normal_mapped;
-		uint32_t flags = 0;
-		float scale_x = 1; // negative: mirrored by the item's transform
-	};
-	struct Case {
-		const char *name;
-		const char *code; // the items' program, or none
-		bool one_item; // the squares are rects of one item (unturned)
-		bool slanted; // the normal map leans towards +x and +y, so that either flip shows
-		Square squares[4];
-		int bright, dark; // a square facing the light and one turned from it
-	};
-	const float quarter = float(Math_PI) / 2;
-	const Case cases[] = {
-		{ "quarter turns", nullptr, false, false, { { quarter, true }, { -quarter, true }, { quarter, true }, { 0, true } }, 1, 0 },
-		{ "without a normal map, one item", canvas_format_scenes::kSetsNormal, true, false, { { 0, true }, { 0, false }, { 0, false }, { 0, false } }, 1, 3 },
-		// The first a flipped region, the third transposed.
-		{ "flipped rects, turned", nullptr, false, true, { { -quarter, true, Item::FLAG_REGION | Item::FLAG_FLIP_H }, { quarter, true, Item::FLAG_FLIP_V }, { quarter, true, Item::FLAG_TRANSPOSE }, { quarter, true, Item::FLAG_FLIP_H | Item::FLAG_FLIP_V } }, 0, 3 },
-		// The third also squeezed.
-		{ "mirrored by a negative x scale, turned", nullptr, false, false, { { -quarter, true, 0, -1 }, { quarter, true, 0, -1 }, { -quarter, true, 0, -0.5f }, { 0.4f, true, 0, -1 } }, 0, 1 },
-	};
+	typedef canvas_light_scenes::JoinAxesCase Case;
+	const std::vector<Case> cases = canvas_light_scenes::join_axes_cases(canvas_format_scenes::kSetsNormal);
 	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
 	light->color = Color(0.5, 0.5, 0.5, 1);
 	light->height = 4;
@@ -1246,7 +1225,7 @@ TEST_F(GLCanvasLightJoinTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
 			item->material = material;
 			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 12, 12), Color(0.5, 0.5, 0.5, 1));
 			Item::CommandRect *in_all = add_rect(all, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
-			const Square &sq = c.squares[i];
+			const canvas_light_scenes::JoinAxesSquare &sq = c.squares[i];
 			if (sq.normal_mapped) {
 				rect->normal_map = in_all->normal_map = c.slanted ? slant : up;
 			}
