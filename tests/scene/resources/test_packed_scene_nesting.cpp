@@ -52,6 +52,11 @@ struct SmallStackRun {
 // faults: the C library would hand a smaller request a larger stack it keeps
 // from an earlier thread.
 TEST_F(SceneNesting, SmallThreadStacksStopTheChainWithAReport) {
+#if defined(__SANITIZE_THREAD__)
+	// The thread sanitizer keeps its own state on a thread's stack and
+	// refuses to start one on a given stack this small.
+	GTEST_SKIP() << "the thread sanitizer needs more stack than these threads are given";
+#endif
 	for (size_t stack_kib : { 256, 64 }) {
 		SCOPED_TRACE(std::to_string(stack_kib) + " KiB");
 		errors.clear();
