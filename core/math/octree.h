@@ -228,8 +228,9 @@ protected: // so that structure checks can look in from a derived class
 	int octant_count = 0;
 	int intersecting_pair_count = 0; // records whose boxes overlap
 	int split_threshold = 0; // an octant keeps elements while its list is shorter
-	// Set when AL refused a block while an element was being inserted: the
-	// caller then takes out what the insertion made.
+	// Set when AL refused a block while an element was being inserted (the
+	// null block was written through): the caller then takes out what the
+	// insertion made and reports.
 	bool insertion_refused = false;
 
 	// Finite: no root encloses a NaN or infinite box, so one would grow the

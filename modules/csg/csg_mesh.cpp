@@ -46,6 +46,7 @@ CSGBrush *CSGMesh::_build_brush() {
 
 		const int base = vertices.size();
 		if (!resize_arrays(base + corners)) {
+			// Refused arrays would be written through null below.
 			ERR_PRINT("The face arrays of a CSG mesh cannot be allocated; the mesh is left empty.");
 			return memnew(CSGBrush);
 		}

@@ -15,7 +15,8 @@ CSGBrush *CSGPrimitive::_arrays_to_brush(const PoolVector<Vector3> &p_vertices, 
 	CSGBrush *brush = memnew(CSGBrush);
 	PoolVector<bool> invert;
 	if (invert.resize(p_vertices.size() / 3) != OK) {
-		// Without the flags the faces would face the other way.
+		// The refused flags would be written through null; left out, the
+		// faces would face the other way.
 		ERR_FAIL_V_MSG(brush, "The face arrays of a CSG mesh cannot be allocated; the mesh is left empty.");
 	}
 	{

@@ -317,6 +317,9 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	// Everything is read aside first, so a refused dictionary changes nothing.
 	// A negative count is refused by the list itself (reported): no record
 	// is read and the state keeps the records it had, the rest is taken.
+	// A record whose counts run past its array would be read beyond the
+	// stored values; a negative count inside one would size its lists
+	// below zero. Either refuses the whole dictionary.
 	Vector<NodeData> new_nodes;
 	const bool nodes_read = new_nodes.resize(node_count) == OK;
 	IntReader nin = { snodes.read(), snodes.size() };

@@ -394,7 +394,10 @@ private:
 	void _cull(int p_idx, _CullParams *p_params) const;
 	void _cull_segment(int p_idx, _SegmentCullParams *p_params) const;
 	void _setup(const Vector<Vector3> &p_faces);
-	void _clear_refused(); // empties the shape, with a report
+	// Empties the shape, with a report, when its arrays are refused: the
+	// tree build wrote through the null arrays, and a refused copy of new
+	// corners kept the old triangles.
+	void _clear_refused();
 
 public:
 	int get_face_count() const { return faces.size(); }

@@ -40,7 +40,7 @@ void Area2DSW::set_space(Space2DSW *p_space) {
 	} else {
 		// Joining from no space, the space reports every overlap anew (an
 		// area node that left the tree forgot them); what an earlier space
-		// has not yet reported goes.
+		// still held unreported is dropped.
 		monitored_bodies.clear();
 		monitored_areas.clear();
 	}
