@@ -22,6 +22,7 @@ struct _IP_ResolverPrivate {
 	Mutex *mutex = nullptr; // recursive; over queue and cache
 	Semaphore *semaphore = nullptr; // one post per lookup queued for the thread; null without a thread
 	Thread *thread = nullptr; // null when the platform gives none
+	Semaphore *started = nullptr; // posted once by the thread as it parks; only while the constructor waits
 	std::atomic<bool> stop_requested{ false }; // ends the thread after its pass
 	HashMap<String, IP_Address> cache; // results by key, valid or not; never expire
 
@@ -42,6 +43,7 @@ struct _IP_ResolverPrivate {
 
 	static void _thread_function(void *p_self) {
 		_IP_ResolverPrivate *self = static_cast<_IP_ResolverPrivate *>(p_self);
+		self->started->post();
 		while (!self->stop_requested) {
 			self->semaphore->wait();
 			self->mutex->lock();
@@ -229,12 +231,25 @@ IP::IP() {
 	resolver = memnew(_IP_ResolverPrivate);
 	resolver->mutex = Mutex::create(true);
 	resolver->semaphore = Semaphore::create();
-	if (resolver->semaphore) {
+	resolver->started = resolver->semaphore ? Semaphore::create() : nullptr;
+	if (resolver->started) {
 		resolver->thread = Thread::create(&_IP_ResolverPrivate::_thread_function, resolver);
-		if (!resolver->thread) {
-			memdelete(resolver->semaphore);
-			resolver->semaphore = nullptr; // no thread to be had: lookups run on the caller
-		}
+	}
+	if (resolver->thread) {
+		// Start-up goes on only once the thread is parked on its semaphore.
+		// A thread still starting holds the allocator's locks now and then,
+		// and the GPU probe forks soon after (before the window is made):
+		// under the sanitizers' allocator, which does not take its locks
+		// around a fork, the probe child then waited on a lock no thread
+		// would ever free until its time limit ended it.
+		resolver->started->wait();
+	} else if (resolver->semaphore) {
+		memdelete(resolver->semaphore);
+		resolver->semaphore = nullptr; // no thread to be had: lookups run on the caller
+	}
+	if (resolver->started) {
+		memdelete(resolver->started);
+		resolver->started = nullptr;
 	}
 }
 
