@@ -430,7 +430,7 @@ void RasterizerCanvasGLES2::_draw_rect_streamed(const Item *p_item, const Transf
 			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
 			// The same angle on all four corners: the rect's axes are the
 			// item's, turned by the program's modelview.
-			const float angle = batch_rect_light_angle(Transform2D(), p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
+			const float angle = batch_rect_light_angle(Transform2D(), p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V, p_rect->flags & Item::FLAG_TRANSPOSE);
 			for (float &a : angles) {
 				a = angle;
 			}

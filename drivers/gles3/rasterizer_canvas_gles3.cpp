@@ -515,7 +515,7 @@ void RasterizerCanvasGLES3::_draw_rect_streamed(const Item *p_item, const Transf
 				// The same angle on all four corners: the rect's axes are
 				// the item's, turned by the program's modelview.
 				gl.DisableVertexAttribArray(2);
-				gl.VertexAttrib4f(2, batch_rect_light_angle(Transform2D(), p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V), 0, 0, 1);
+				gl.VertexAttrib4f(2, batch_rect_light_angle(Transform2D(), p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V, p_rect->flags & Item::FLAG_TRANSPOSE), 0, 0, 1);
 			}
 		} else {
 			gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), 0);

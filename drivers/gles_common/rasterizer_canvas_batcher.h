@@ -297,14 +297,28 @@ inline Color batch_color_mul(const Color &p_a, const Color &p_b) {
 }
 
 // The angle a normal-mapped rect hands the lighting: minus the direction
-// of its x axis on screen (the programs read it so), plus one so that zero
-// stays free for "none", negated when the rect shows mirrored (one flip, or
-// a mirroring transform).
-inline float batch_rect_light_angle(const Transform2D &p_xform, bool p_flip_h, bool p_flip_v) {
+// of its texture's x axis on screen (the programs read it so), plus one so
+// that zero stays free for "none", negated when the rect shows mirrored
+// (one flip, a transpose, or a mirroring transform).
+inline float batch_rect_light_angle(const Transform2D &p_xform, bool p_flip_h, bool p_flip_v, bool p_transpose = false) {
 	bool negate = p_flip_h != p_flip_v;
 	const Vector2 x = p_xform.elements[0], y = p_xform.elements[1];
-	if (x.x * y.y - x.y * y.x < 0) {
+	const bool mirrored = x.x * y.y - x.y * y.x < 0;
+	if (mirrored) {
 		negate = !negate;
+	}
+	if (p_transpose) {
+		// The texture's x runs along the rect's y axis (down it, or up it
+		// when flipped vertically), its y along the rect's x: taken as
+		// untransposed, a transposed normal map was lit from the wrong side.
+		const bool up = p_flip_v != mirrored;
+		float angle = -Math::atan2(x.y, x.x) + float(up ? Math_PI / 2 : -Math_PI / 2);
+		angle = Math::fmod(angle, float(Math_TAU));
+		if (angle < 0) {
+			angle += float(Math_TAU);
+		}
+		angle += 1.0f;
+		return negate ? angle : -angle;
 	}
 	// Measured on the x axis alone. atan2(y.x, x.x) is the same for a
 	// turn and an even scale, but of a mirrored turned basis (y.x is then
@@ -920,7 +934,7 @@ protected:
 			// light a flipped normal map unmirrored, unlike the same rect
 			// drawn on its own. The program turns the angle by its
 			// modelview.
-			const float angle = batch_rect_light_angle(r_fill.transform_mode == XFORM_NONE ? Transform2D() : r_fill.fill_transform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
+			const float angle = batch_rect_light_angle(r_fill.transform_mode == XFORM_NONE ? Transform2D() : r_fill.fill_transform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V, p_rect->flags & Item::FLAG_TRANSPOSE);
 			for (int i = 0; i < 4; i++) {
 				float *a = bdata.vertex_light_angles.request();
 				if (a) {

@@ -92,11 +92,14 @@ inline std::vector<LightModeCase> light_mode_cases() {
 // from it (+x). Texels pointing along x (red 0 or 255) unpack a little longer
 // than 1. The pass adds 0.25 x f x f to a 0.25 grey item (alpha is f as
 // well), f the clamped cosine between the normal and the light direction.
+// A transposed rect (of a white texture) carries the texture's x down the
+// rect and its y across it: a texel pointing up (-y) faces left there.
 struct NormalMapCase {
 	const char *name;
 	uint8_t r, g;
 	bool turned; // the item is turned half round: its normals with it
 	Vector3 normal; // on the canvas
+	bool transposed = false;
 };
 inline std::vector<NormalMapCase> normal_map_cases() {
 	return {
@@ -104,6 +107,8 @@ inline std::vector<NormalMapCase> normal_map_cases() {
 		{ "towards", 0, 128, false, Vector3(-1, 0, 0) },
 		{ "away", 255, 128, false, Vector3(1, 0, 0) },
 		{ "away, turned towards", 255, 128, true, Vector3(-1, 0, 0) },
+		{ "up, transposed towards", 128, 0, false, Vector3(-1, 0, 0), true },
+		{ "towards, transposed up", 0, 128, false, Vector3(0, -1, 0), true },
 	};
 }
 inline double normal_map_lit(const NormalMapCase &p_case) {

@@ -292,16 +292,19 @@ TEST_F(GLES2CanvasItemTest, UnbatchedRectsDrawAloneAndUnderTheFlickerWorkaroundA
 		bool green_on_top; // transposed: the texture runs down the rect
 	};
 	const float pi_plus_one = float(Math_PI) + 1.0f;
+	const float half_plus_one = float(Math_PI / 2) + 1.0f, three_halves_plus_one = float(3 * Math_PI / 2) + 1.0f;
 	const Case cases[] = {
 		{ 0, 1.0f, false },
 		{ Item::FLAG_FLIP_V, -1.0f, false },
 		{ Item::FLAG_FLIP_H, -pi_plus_one, false },
 		{ Item::FLAG_FLIP_H | Item::FLAG_FLIP_V, pi_plus_one, false },
 		// Transposed, then flipped across the drawn rect, as a batch turns
-		// the same rect.
-		{ Item::FLAG_TRANSPOSE, 1.0f, false },
-		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, false },
-		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, -1.0f, true },
+		// the same rect. The texture's x runs down the rect (a quarter turn
+		// back from the rect's x) or, flipped vertically, up it, and its y
+		// across: the angle is the texture's, mirrored.
+		{ Item::FLAG_TRANSPOSE, -three_halves_plus_one, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, three_halves_plus_one, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, half_plus_one, true },
 	};
 	const RID texture = make_texture(2, 1, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255 });
 	const RID normal = make_texture(1, 1, Image::FORMAT_RGBA8, { 128, 128, 255, 255 });
@@ -778,26 +781,38 @@ TEST_F(GLES2CanvasItemTest, LightModesBlendTheirPassInsideTheTexture) {
 	}
 }
 
+// Drawn through the quad and batched.
 TEST_F(GLES2CanvasItemTest, NormalMapsTurnTheLightTowardsOrAwayFromAPixel) {
-	for (const canvas_light_scenes::NormalMapCase &c : canvas_light_scenes::normal_map_cases()) {
-		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
-		Item *item = new_item();
-		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
-		const RID normal = make_texture(1, 1, Image::FORMAT_RGBA8, { c.r, c.g, 255, 255 });
-		rect->normal_map = normal;
-		if (c.turned) {
-			item->final_transform = Transform2D(float(Math_PI), Vector2(32, 32));
+	const bool saved = canvas->bdata.settings.use_batching;
+	const RID white = make_texture(1, 1, Image::FORMAT_RGBA8, { 255, 255, 255, 255 });
+	for (const bool batching : { false, true }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (const canvas_light_scenes::NormalMapCase &c : canvas_light_scenes::normal_map_cases()) {
+			const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
+			const RID normal = make_texture(1, 1, Image::FORMAT_RGBA8, { c.r, c.g, 255, 255 });
+			rect->normal_map = normal;
+			if (c.transposed) {
+				rect->texture = white;
+				rect->flags |= Item::FLAG_TRANSPOSE;
+			}
+			if (c.turned) {
+				item->final_transform = Transform2D(float(Math_PI), Vector2(32, 32));
+			}
+			Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(0, 16), Size2(64, 64));
+			light->height = 8;
+			prepare(light);
+			draw({ item }, { light });
+			const double lit = canvas_light_scenes::normal_map_lit(c);
+			EXPECT_TRUE(pixel2_near(read_target(target, 32, 32)[16 * 32 + 16], rgb(lit, lit, lit), 3)) << c.name << (batching ? ", batched" : "");
+			storage->free(target);
+			storage->free(light->texture);
+			storage->free(normal);
 		}
-		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(0, 16), Size2(64, 64));
-		light->height = 8;
-		prepare(light);
-		draw({ item }, { light });
-		const double lit = canvas_light_scenes::normal_map_lit(c);
-		EXPECT_TRUE(pixel2_near(read_target(target, 32, 32)[16 * 32 + 16], rgb(lit, lit, lit), 3)) << c.name;
-		storage->free(target);
-		storage->free(light->texture);
-		storage->free(normal);
 	}
+	storage->free(white);
+	canvas->bdata.settings.use_batching = saved;
 }
 
 // The vertex format follows the item's modulate and what its program

@@ -493,24 +493,35 @@ TEST_F(GLCanvasShadowTest, DebugViewDrawsEachShadowMapAsARow) {
 
 // ---- normal maps ----
 
+// Drawn through the quad and batched.
 TEST_F(GLCanvasLightTest, NormalMapFacingAwayFromTheLightStaysDark) {
-	for (const canvas_light_scenes::NormalMapCase &c : canvas_light_scenes::normal_map_cases()) {
-		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
-		Item *item = new_item();
-		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
-		rect->normal_map = make_texture(1, 1, { c.r, c.g, 255, 255 });
-		if (c.turned) {
-			item->final_transform = Transform2D(float(Math_PI), Vector2(32, 32));
+	const bool saved = canvas->bdata.settings.use_batching;
+	const RID white = make_texture(1, 1, { 255, 255, 255, 255 });
+	for (const bool batching : { false, true }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (const canvas_light_scenes::NormalMapCase &c : canvas_light_scenes::normal_map_cases()) {
+			const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
+			rect->normal_map = make_texture(1, 1, { c.r, c.g, 255, 255 });
+			if (c.transposed) {
+				rect->texture = white;
+				rect->flags |= Item::FLAG_TRANSPOSE;
+			}
+			if (c.turned) {
+				item->final_transform = Transform2D(float(Math_PI), Vector2(32, 32));
+			}
+			Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(0, 16), Size2(64, 64));
+			light->height = 8;
+			prepare(light);
+			draw_lit({ item }, { light });
+			const double lit = canvas_light_scenes::normal_map_lit(c);
+			const Pixel expected = rgb(lit, lit, lit);
+			EXPECT_TRUE(pixel_near(read_target(target, 32, 32)[16 * 32 + 16], expected, 3)) << c.name << (batching ? ", batched" : "");
+			storage->free(target);
 		}
-		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(0, 16), Size2(64, 64));
-		light->height = 8;
-		prepare(light);
-		draw_lit({ item }, { light });
-		const double lit = canvas_light_scenes::normal_map_lit(c);
-		const Pixel expected = rgb(lit, lit, lit);
-		EXPECT_TRUE(pixel_near(read_target(target, 32, 32)[16 * 32 + 16], expected, 3)) << c.name;
-		storage->free(target);
 	}
+	canvas->bdata.settings.use_batching = saved;
 }
 
 // ---- back buffer ----
@@ -1261,7 +1272,9 @@ TEST_F(GLCanvasLightJoinTest, LoneLitRectOutsideBatchesLooksTheSame) {
 	light->height = 6;
 	prepare(light);
 	const bool saved = canvas->bdata.settings.single_rect_fallback;
-	for (const uint32_t flags : { 0u, uint32_t(Item::FLAG_FLIP_H), uint32_t(Item::FLAG_FLIP_V), uint32_t(Item::FLAG_FLIP_H | Item::FLAG_FLIP_V) }) {
+	const RID white = make_texture(1, 1, { 255, 255, 255, 255 });
+	const uint32_t T = Item::FLAG_TRANSPOSE;
+	for (const uint32_t flags : { 0u, uint32_t(Item::FLAG_FLIP_H), uint32_t(Item::FLAG_FLIP_V), uint32_t(Item::FLAG_FLIP_H | Item::FLAG_FLIP_V), T, T | Item::FLAG_FLIP_H, T | Item::FLAG_FLIP_V, T | Item::FLAG_FLIP_H | Item::FLAG_FLIP_V }) {
 		std::vector<Pixel> pictures[2];
 		uint32_t fallbacks[2] = {};
 		for (int on = 0; on < 2; on++) {
@@ -1271,6 +1284,7 @@ TEST_F(GLCanvasLightJoinTest, LoneLitRectOutsideBatchesLooksTheSame) {
 			item->final_modulate = Color(1, 0.8f, 0.9f, 1);
 			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 20, 10), Color(0.5, 0.5, 0.5, 1));
 			rect->normal_map = normal;
+			rect->texture = white; // the quad turns a rect's picture only with a texture
 			rect->flags = flags;
 			const uint32_t before = canvas->get_batch_data().single_rect_fallbacks;
 			int draws = 0;

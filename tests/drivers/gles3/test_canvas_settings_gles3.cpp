@@ -246,16 +246,19 @@ TEST_F(CanvasSettingsTest, FlickerWorkaroundRectsHandTheirFlipsAsLightAngles) {
 		bool green_on_top = false; // transposed: the texture runs down the rect
 	};
 	const float pi_plus_one = float(Math_PI) + 1.0f;
+	const float half_plus_one = float(Math_PI / 2) + 1.0f, three_halves_plus_one = float(3 * Math_PI / 2) + 1.0f;
 	const Case cases[] = {
 		{ 0, 1.0f },
 		{ Item::FLAG_FLIP_V, -1.0f },
 		{ Item::FLAG_FLIP_H, -pi_plus_one },
 		{ Item::FLAG_FLIP_H | Item::FLAG_FLIP_V, pi_plus_one },
 		// Transposed, then flipped across the drawn rect, as a batch turns
-		// the same rect.
-		{ Item::FLAG_TRANSPOSE, 1.0f, false },
-		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, false },
-		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, -1.0f, true },
+		// the same rect. The texture's x runs down the rect (a quarter turn
+		// back from the rect's x) or, flipped vertically, up it, and its y
+		// across: the angle is the texture's, mirrored.
+		{ Item::FLAG_TRANSPOSE, -three_halves_plus_one, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, three_halves_plus_one, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, half_plus_one, true },
 	};
 	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 });
 	const RID normal = make_texture(1, 1, { 128, 128, 255, 255 });
