@@ -35,27 +35,22 @@ const BBCodeNamedColor bbcode_named_colors[] = {
 };
 
 // Markup comes from players and mods: it may name game resources only.
-// Absolute file system paths and ".." escapes are refused, so a tag cannot
-// reach files outside the game's folders. The path is taken as written.
-String bbcode_resource_path(const String &p_path) {
-	const String &path = p_path;
-	const bool scheme = path.begins_with("res://") || path.begins_with("user://");
-	if (path.empty() || (!scheme && (path.is_abs_path() || path.find("://") != -1))) {
-		return String();
+// Absolute file system paths and other schemes are refused, so a tag cannot
+// reach files outside the game's folders; a bare path is a game path. A
+// ".." inside res:// or user:// is the file layer's to judge: it keeps such
+// paths below their root and loads those that stay inside. False: refused.
+bool bbcode_resource_path(const String &p_path, String &r_path) {
+	const bool scheme = p_path.begins_with("res://") || p_path.begins_with("user://");
+	if (!scheme && (p_path.is_abs_path() || p_path.find("://") != -1)) {
+		return false;
 	}
-	const String rest = scheme ? path.substr(path.find("://") + 3) : path;
-	const Vector<String> parts = rest.replace("\\", "/").split("/");
-	for (int i = 0; i < parts.size(); i++) {
-		if (parts[i] == "..") {
-			return String();
-		}
-	}
-	return scheme ? path : "res://" + path;
+	r_path = scheme || p_path.empty() ? p_path : "res://" + p_path;
+	return true;
 }
 
 Ref<Resource> bbcode_load(const String &p_path, const String &p_type) {
-	const String path = bbcode_resource_path(p_path);
-	if (path.empty()) {
+	String path;
+	if (!bbcode_resource_path(p_path, path)) {
 		ERR_PRINT("Refused the resource path \"" + p_path + "\" of a rich text tag: only paths inside the game's folders are loaded.");
 		return Ref<Resource>();
 	}

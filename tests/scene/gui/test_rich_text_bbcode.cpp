@@ -311,21 +311,30 @@ TEST_F(RichTextBBCodeTest, ParameterWordsBecomeTypedValues) {
 	EXPECT_FALSE(label->parse_expressions_for_values(words({ "t=true\n" })).has("t"));
 }
 
+// Absolute paths and other schemes are refused by the tag; a ".." that
+// climbs out of a game folder is refused by the file layer, which loads
+// nothing from outside either way (the program
+// rich_text_image_paths_stay_in_the_game shows a ".." that stays inside
+// loading).
 TEST_F(RichTextBBCodeTest, ResourcePathsFromMarkupStayInsideTheGameFolders) {
-	const char *refused[] = {
-		"[img]/etc/passwd[/img]",
-		"[img]res://../secret.png[/img]",
-		"[img]user://a/../../b.png[/img]",
-		"[img=4x4]..\\up.png[/img]",
-		"[img]file:///etc/hosts[/img]",
-		"[font=/usr/share/fonts/x.ttf]t[/font]",
+	const struct {
+		const char *markup;
+		bool refused_by_the_tag;
+	} cases[] = {
+		{ "[img]/etc/passwd[/img]", true },
+		{ "[img]file:///etc/hosts[/img]", true },
+		{ "[font=/usr/share/fonts/x.ttf]t[/font]", true },
+		{ "[img]res://../secret.png[/img]", false },
+		{ "[img]user://a/../../b.png[/img]", false },
+		{ "[img=4x4]..\\up.png[/img]", false },
 	};
-	for (const char *markup : refused) {
-		SCOPED_TRACE(markup);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.markup);
 		ErrorCapture errors;
-		label->parse_bbcode(markup);
+		label->parse_bbcode(c.markup);
 		ASSERT_GE(errors.count(), 1u);
-		EXPECT_NE(errors.errors[0].error.find("Refused the resource path"), std::string::npos);
+		EXPECT_EQ(errors.errors[0].error.find("Refused the resource path") != std::string::npos, c.refused_by_the_tag);
+		EXPECT_EQ(label->main->child_items.size(), String(c.markup).begins_with("[font") ? 1 : 0);
 	}
 }
 
