@@ -7,7 +7,6 @@
 
 Path2D::Path2D() {
 	set_curve(Ref<Curve2D>(memnew(Curve2D)));
-	set_self_modulate(Color(0.5, 0.6, 1.0, 0.7));
 }
 
 void Path2D::set_curve(const Ref<Curve2D> &p_curve) {
