@@ -136,6 +136,8 @@ static Error _erase_recursive(DirAccess *da) {
 	List<String> dirs;
 	List<String> files;
 
+	// A folder that cannot be listed has nothing erased: going on would
+	// report the erase done while every entry is still there.
 	Error err = da->list_dir_begin();
 	if (err != OK) {
 		return err;

@@ -29,8 +29,9 @@ public:
 	std::vector<std::string> drives;
 	String cwd = "/tmp";
 	std::string fail_on; // make_dir of this path answers ERR_CANT_CREATE
+	Error list_error = OK; // what list_dir_begin answers
 
-	Error list_dir_begin() override { return OK; }
+	Error list_dir_begin() override { return list_error; }
 	String get_next() override { return String(); }
 	bool current_is_dir() const override { return false; }
 	bool current_is_hidden() const override { return false; }
@@ -146,6 +147,13 @@ TEST(DirAccess, CopyCopiesWholeFilesAndReportsFailures) {
 		return child_da->copy(dir.str("src.bin"), dir.str("cut.bin")) == ERR_FILE_CANT_WRITE ? 0 : 1;
 	});
 	EXPECT_TRUE(exited_cleanly(status)) << status;
+}
+
+// A folder whose listing fails is not reported erased.
+TEST(DirAccess, EraseContentsOfAFolderThatCannotBeListedFails) {
+	RecordingDirAccess da;
+	da.list_error = ERR_CANT_OPEN;
+	EXPECT_EQ(da.erase_contents_recursive(), ERR_CANT_OPEN);
 }
 
 TEST(DirAccess, EraseContentsNeverFollowsLinks) {
