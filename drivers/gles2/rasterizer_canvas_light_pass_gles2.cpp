@@ -21,9 +21,11 @@ void RasterizerCanvasGLES2::light_run_begin(const Item *p_item, bool p_joined, b
 		return;
 	}
 	batch_flush();
-	// Copied under the item's own clip, as its state would have it.
-	item_state.clip.take(p_item);
-	_apply_scissor();
+	// No clip on the copy: under the item's clip the copy of the screen
+	// would be cut to that clip, and an item reading the screen beyond its
+	// clip would read what an earlier copy left there. The item's clip is
+	// set once the copy is made.
+	canvas_gl_scissor_off();
 	if (p_item->copy_back_buffer) {
 		_copy_texscreen(p_item->copy_back_buffer->full ? Rect2() : p_item->copy_back_buffer->screen_rect);
 	}
@@ -32,6 +34,8 @@ void RasterizerCanvasGLES2::light_run_begin(const Item *p_item, bool p_joined, b
 		// drawn before it and those after it read that copy.
 		_copy_texscreen(Rect2());
 	}
+	item_state.clip.take(p_item);
+	_apply_scissor();
 	// The copy bound its own program and buffers: the next fill applies
 	// the item state again.
 	item_state.stale = true;

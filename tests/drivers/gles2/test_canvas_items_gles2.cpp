@@ -1341,6 +1341,66 @@ TEST_F(GLES2CanvasItemTest, EachJoinedItemReadingTheScreenCopiesItAgain) {
 	}
 }
 
+// A clipped item that reads the screen beyond its clip sees the whole
+// copy: what it reads unclipped, not what an earlier copy left there.
+TEST_F(GLES2CanvasItemTest, ClippedReaderSeesTheScreenBeyondItsClip) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = vec4(texture(SCREEN_TEXTURE, SCREEN_UV - vec2(0.5, 0.0)).rgb, 1.0); }\n");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	storage->update_dirty_resources();
+	const Rect2 clip(16, 8, 16, 16);
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (bool batching : { false, true }) {
+		canvas->bdata.settings.use_batching = batching;
+		std::vector<Pixel2> pictures[2];
+		for (bool clipped : { false, true }) {
+			// First all green, copied whole: what a copy cut short leaves.
+			const RID target = begin_target(32, 32, Color(0, 1, 0, 1));
+			Item *first = new_item();
+			add_rect(first, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+			first->material = material;
+			draw({ first });
+			// Then red left, blue right, and the reader over all of it.
+			driver->set_current_render_target(target);
+			driver->clear_render_target(Color(0, 0, 1, 1));
+			Item *red = new_item();
+			add_rect(red, Rect2(0, 0, 16, 32), Color(1, 0, 0, 1));
+			Item *reader = new_item();
+			add_rect(reader, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+			reader->material = material;
+			if (clipped) {
+				reader->final_clip_owner = reader;
+				reader->final_clip_rect = clip;
+			}
+			draw({ red, reader });
+			pictures[clipped] = read_target(target, 32, 32);
+			storage->free(target);
+		}
+		int wrong = 0;
+		std::string first_wrong;
+		for (int y = 0; y < 32; y++) {
+			for (int x = 0; x < 32; x++) {
+				const size_t i = size_t(y) * 32 + x;
+				const bool inside = clip.has_point(Vector2(x + 0.5f, y + 0.5f));
+				const Pixel2 expected = inside ? pictures[0][i] : x < 16 ? rgb(1, 0, 0) : rgb(0, 0, 1);
+				const ::testing::AssertionResult near = pixel2_near(pictures[1][i], expected, 3);
+				if (!near && wrong++ == 0) {
+					first_wrong = std::to_string(x) + ", " + std::to_string(y) + ": " + near.message();
+				}
+			}
+		}
+		EXPECT_EQ(wrong, 0) << (batching ? "batched" : "one by one") << "; first at " << first_wrong;
+	}
+	canvas->bdata.settings.use_batching = saved;
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
+	}
+}
+
 // What the material's shader says of lights and time: an unshaded shader
 // (by its mode, or a blend other than mix and premultiplied alpha) gets no
 // light pass; one that reads TIME asks the server for the next frame.
