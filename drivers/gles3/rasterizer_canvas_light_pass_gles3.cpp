@@ -75,6 +75,11 @@ void RasterizerCanvasGLES3::_copy_texscreen(const Rect2 &p_rect) {
 	const GLFunctions &gl = GLLoader::gl;
 	const S::RenderTarget::Effects::MipMaps *chains = rt->effects.mip_maps;
 	gl.Disable(GL_BLEND);
+	// No clip on the copy: under the item's clip the copy of the screen is
+	// cut to that clip, and the half-size blur passes are cut by a box
+	// meant for the full-size target, so an item reading the screen beyond
+	// its clip, or a blurred level of its own area, would read what an
+	// earlier copy left there. The clip is set again below.
 	gl.Disable(GL_SCISSOR_TEST);
 	screen_texture_copied = true;
 	CopyShaderGLES3 &copy = storage->shaders.copy;

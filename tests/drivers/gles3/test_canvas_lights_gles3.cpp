@@ -591,6 +591,66 @@ TEST_F(GLCanvasLightTest, ScreenTextureReadsWhatWasDrawnBefore) {
 	}
 }
 
+// A clipped item that reads the screen sees the whole copy: outside its
+// clip, and in the blurred levels of its own area, it reads what it reads
+// unclipped, not what an earlier copy left there.
+TEST_F(GLCanvasLightTest, ClippedReaderSeesTheScreenBeyondItsClip) {
+	const struct {
+		const char *name;
+		const char *code;
+	} readers[] = {
+		{ "left of its clip", "shader_type canvas_item; void fragment() { COLOR = texture(SCREEN_TEXTURE, SCREEN_UV - vec2(0.5, 0.0)); }" },
+		{ "blurred level", "shader_type canvas_item; void fragment() { COLOR = textureLod(SCREEN_TEXTURE, SCREEN_UV, 2.0); }" },
+	};
+	const Rect2 clip(16, 8, 16, 16);
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (const auto &r : readers) {
+		const RID material = canvas_material(r.code);
+		for (bool batching : { false, true }) {
+			canvas->bdata.settings.use_batching = batching;
+			std::vector<Pixel> pictures[2];
+			for (bool clipped : { false, true }) {
+				// First all green, copied whole: what a copy cut short leaves.
+				const RID target = begin_target(32, 32, Color(0, 1, 0, 1));
+				Item *first = new_item();
+				add_rect(first, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+				first->material = material;
+				draw_lit({ first }, {});
+				// Then red left, blue right, and the reader over all of it.
+				driver->set_current_render_target(target);
+				driver->clear_render_target(Color(0, 0, 1, 1));
+				Item *red = new_item();
+				add_rect(red, Rect2(0, 0, 16, 32), Color(1, 0, 0, 1));
+				Item *reader = new_item();
+				add_rect(reader, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+				reader->material = material;
+				if (clipped) {
+					reader->final_clip_owner = reader;
+					reader->final_clip_rect = clip;
+				}
+				draw_lit({ red, reader }, {});
+				pictures[clipped] = read_target(target, 32, 32);
+				storage->free(target);
+			}
+			int wrong = 0;
+			std::string first_wrong;
+			for (int y = 0; y < 32; y++) {
+				for (int x = 0; x < 32; x++) {
+					const size_t i = size_t(y) * 32 + x;
+					const bool inside = clip.has_point(Vector2(x + 0.5f, y + 0.5f));
+					const Pixel expected = inside ? pictures[0][i] : x < 16 ? rgb(1, 0, 0) : rgb(0, 0, 1);
+					const ::testing::AssertionResult near = pixel_near(pictures[1][i], expected, 3);
+					if (!near && wrong++ == 0) {
+						first_wrong = std::to_string(x) + ", " + std::to_string(y) + ": " + near.message();
+					}
+				}
+			}
+			EXPECT_EQ(wrong, 0) << r.name << (batching ? ", batched" : "") << "; first at " << first_wrong;
+		}
+	}
+	canvas->bdata.settings.use_batching = saved;
+}
+
 // A target whose clear is owed (its last frame drew nothing) shows that
 // clear to every way another target samples its texture: an item's
 // texture, a shader's sampler uniform and a light's texture.
