@@ -6,6 +6,7 @@
 
 #include "core/config/project_settings.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -17,8 +18,8 @@ typedef RedoruRezize RR;
 } // namespace
 
 // The level asked for is kept within what GL takes (at least 1) and what
-// the driver offers; an anisotropic texture then samples without a GL
-// error, whatever the setting.
+// the driver offers; an anisotropic texture then takes that level and
+// samples without a GL error, whatever the setting.
 TEST_F(GLDriverTest, AnisotropyLevelStaysWithinWhatGLTakes) {
 	if (!storage->config.support_anisotropic_filter) {
 		GTEST_SKIP() << "no anisotropic filtering";
@@ -39,6 +40,12 @@ TEST_F(GLDriverTest, AnisotropyLevelStaysWithinWhatGLTakes) {
 		errors->clear();
 		const RID texture = make_texture(2, 2, { 200, 200, 200, 255, 200, 200, 200, 255, 200, 200, 200, 255, 200, 200, 200, 255 }, RR::TEXTURE_FLAG_ANISOTROPIC_FILTER | RR::TEXTURE_FLAG_FILTER | RR::TEXTURE_FLAG_MIPMAPS);
 		EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR)) << c.setting;
+		// What the texture's sampler took, as GL holds it.
+		GLint taken = 0;
+		GLLoader::gl.BindTexture(GL_TEXTURE_2D, storage->texture_owner.get_or_null(texture)->tex_id);
+		GLLoader::gl.GetTexParameteriv(GL_TEXTURE_2D, 0x84FE, &taken); // GL_TEXTURE_MAX_ANISOTROPY_EXT
+		GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
+		EXPECT_EQ(taken, GLint(std::lround(c.level))) << c.setting;
 		const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
 		Item *item = new_item();
 		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1), texture);
