@@ -24,8 +24,12 @@ public:
 	// What a viewport holds a canvas as (the canvas server's canvas derives from it).
 	struct CanvasBase : public RID_Data {};
 
-	// Orders handles by creation, so canvases on one layer and sublayer
-	// draw in the same order every run.
+	// Orders handles by creation (their ids): canvases on one layer and
+	// sublayer draw in the order they were made. Ordered by record address
+	// instead, their stacking would follow which freed records the canvases
+	// reuse, and a scene built again after other canvases were freed could
+	// draw two equal layers (a HUD made after its background) the other way
+	// round.
 	struct RIDIdLess {
 		bool operator()(const RID &p_a, const RID &p_b) const { return p_a.get_id() < p_b.get_id(); }
 	};
@@ -63,6 +67,7 @@ public:
 			RID canvas;
 			bool operator<(const CanvasKey &p_key) const {
 				if (stacking == p_key.stacking) {
+					// By creation, as RIDIdLess, not by record address.
 					return canvas.get_id() < p_key.canvas.get_id();
 				}
 				return stacking < p_key.stacking;
