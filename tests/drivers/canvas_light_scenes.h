@@ -159,6 +159,8 @@ inline std::vector<JoinAxesCase> join_axes_cases(const char *p_sets_normal) {
 		{ "flipped rects, turned", nullptr, false, true, { { -quarter, true, Item::FLAG_REGION | Item::FLAG_FLIP_H }, { quarter, true, Item::FLAG_FLIP_V }, { quarter, true, Item::FLAG_TRANSPOSE }, { quarter, true, Item::FLAG_FLIP_H | Item::FLAG_FLIP_V } }, 0, 3 },
 		// The third also squeezed.
 		{ "mirrored by a negative x scale, turned", nullptr, false, false, { { -quarter, true, 0, -1 }, { quarter, true, 0, -1 }, { -quarter, true, 0, -0.5f }, { 0.4f, true, 0, -1 } }, 0, 1 },
+		// Transposed, also mirrored and flipped; the last faces the light (-x).
+		{ "transposed, mirrored, turned", nullptr, false, true, { { quarter, true, Item::FLAG_TRANSPOSE, -1 }, { -quarter, true, Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, -1 }, { 0, true, Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -0.5f }, { -quarter / 2, true, Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H | Item::FLAG_FLIP_V } }, 3, 2 },
 	};
 }
 
