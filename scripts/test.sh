@@ -34,7 +34,9 @@ export XDG_CONFIG_HOME="$ROOT/build/test/xdg-config"
 export TMPDIR="$ROOT/build/test/tmp"
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 status=0
-ctest --test-dir "$ROOT/build/test" --output-on-failure -j "$(qv_jobs)" "$@" || status=$?
+# An entry stuck for good ends after 40 minutes (the longest takes about 13 on
+# two busy cores), so one hang cannot use up the whole run's time.
+ctest --test-dir "$ROOT/build/test" --output-on-failure --timeout 2400 -j "$(qv_jobs)" "$@" || status=$?
 t2=$(date +%s)
 
 # Skipped tests inside passing entries (the test main names each one).

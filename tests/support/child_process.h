@@ -9,14 +9,49 @@
 
 #include "core/base/logger.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Waits for the child for at most p_msec, then kills it: a child stuck for
+// good (a lock another thread of the parent held at the fork, a loop that
+// waits rather than spins) fails its test instead of holding the suite.
+inline int wait_for_child(pid_t p_pid, int p_msec) {
+	const int pidfd = int(syscall(SYS_pidfd_open, p_pid, 0));
+	if (pidfd >= 0) {
+		struct timespec start;
+		clock_gettime(CLOCK_MONOTONIC, &start);
+		for (;;) {
+			struct timespec now;
+			clock_gettime(CLOCK_MONOTONIC, &now);
+			const long long spent = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+			struct pollfd pfd = { pidfd, POLLIN, 0 };
+			const int r = spent < p_msec ? poll(&pfd, 1, int(p_msec - spent)) : 0;
+			if (r == 0) {
+				fprintf(stderr, "child process %d still running after %d ms: killed\n", int(p_pid), p_msec);
+				kill(p_pid, SIGKILL);
+			}
+			if (r >= 0 || errno != EINTR) {
+				break;
+			}
+		}
+		close(pidfd);
+	}
+	int status = 0;
+	while (waitpid(p_pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	return status;
+}
+
 // The child's wait status; -1 when no child could be made.
 template <class F>
-int run_in_child(F p_body) {
+int run_in_child(F p_body, int p_limit_msec = 600000) {
 	fflush(stdout);
 	fflush(stderr);
 	pid_t pid = fork();
@@ -27,10 +62,7 @@ int run_in_child(F p_body) {
 		_print_error_enabled = false; // reports the child provokes stay quiet
 		_exit(p_body());
 	}
-	int status = 0;
-	while (waitpid(pid, &status, 0) < 0) {
-	}
-	return status;
+	return wait_for_child(pid, p_limit_msec);
 }
 
 // As run_in_child, with writes past p_limit bytes of a file failing (EFBIG).
