@@ -162,14 +162,19 @@ void RigidCollisionObjectBullet::add_shape(ShapeBullet *p_shape, const Transform
 	wrapper.shape = p_shape;
 	fill_wrapper_transform(wrapper, p_transform);
 	wrapper.active = !p_disabled;
-	shapes.push_back(wrapper);
-	p_shape->add_owner(this);
+	// A refused attachment (the list reports it) makes the object no owner
+	// of the shape: an owner holding no attachment of it would never be
+	// dropped, so freeing the shape would loop for good, and once the
+	// object went the shape would still name it.
+	if (!shapes.push_back(wrapper)) {
+		p_shape->add_owner(this);
+	}
 	reload_shapes();
 }
 
 void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
 	ERR_FAIL_INDEX(p_index, get_shape_count());
-	ShapeWrapper &wrapper = shapes[p_index];
+	ShapeWrapper &wrapper = shapes.ptrw()[p_index];
 	wrapper.shape->remove_owner(this);
 	destroy_bt_shape(wrapper);
 	wrapper.shape = p_shape;
@@ -189,7 +194,7 @@ btCollisionShape *RigidCollisionObjectBullet::get_bt_shape(int p_index) const {
 
 void RigidCollisionObjectBullet::set_shape_transform(int p_index, const Transform &p_transform) {
 	ERR_FAIL_INDEX(p_index, get_shape_count());
-	fill_wrapper_transform(shapes[p_index], p_transform);
+	fill_wrapper_transform(shapes.ptrw()[p_index], p_transform);
 	shape_changed(p_index);
 }
 
@@ -203,7 +208,7 @@ void RigidCollisionObjectBullet::set_shape_disabled(int p_index, bool p_disabled
 	if (shapes[p_index].active == !p_disabled) {
 		return;
 	}
-	shapes[p_index].active = !p_disabled;
+	shapes.ptrw()[p_index].active = !p_disabled;
 	shape_changed(p_index);
 }
 
@@ -215,7 +220,7 @@ bool RigidCollisionObjectBullet::is_shape_disabled(int p_index) const {
 void RigidCollisionObjectBullet::remove_shape_full(int p_index) {
 	ERR_FAIL_INDEX(p_index, get_shape_count());
 	internal_shape_destroy(p_index);
-	shapes.erase(shapes.begin() + p_index);
+	shapes.remove(p_index);
 	reload_shapes();
 }
 
@@ -223,7 +228,7 @@ void RigidCollisionObjectBullet::remove_shape_full(ShapeBullet *p_shape) {
 	for (int i = get_shape_count() - 1; i >= 0; i--) {
 		if (shapes[i].shape == p_shape) {
 			internal_shape_destroy(i);
-			shapes.erase(shapes.begin() + i);
+			shapes.remove(i);
 		}
 	}
 	reload_shapes();
@@ -233,7 +238,7 @@ void RigidCollisionObjectBullet::remove_all_shapes(bool p_permanentlyFromThisBod
 	for (int i = get_shape_count() - 1; i >= 0; i--) {
 		internal_shape_destroy(i, p_permanentlyFromThisBody);
 	}
-	shapes.clear();
+	shapes.resize(0);
 	if (!p_force_not_reload) {
 		reload_shapes();
 	}
@@ -253,9 +258,10 @@ void RigidCollisionObjectBullet::shape_changed(int p_shape_index) {
 	// A shape attached more than once is told once: every attachment of it
 	// drops its Bullet shape, so none keeps one built from the old data.
 	ShapeBullet *changed = shapes[p_shape_index].shape;
-	for (ShapeWrapper &wrapper : shapes) {
-		if (wrapper.shape == changed) {
-			destroy_bt_shape(wrapper);
+	ShapeWrapper *wrappers = shapes.ptrw();
+	for (int i = 0; i < shapes.size(); i++) {
+		if (wrappers[i].shape == changed) {
+			destroy_bt_shape(wrappers[i]);
 		}
 	}
 	reload_shapes();
@@ -273,7 +279,7 @@ void RigidCollisionObjectBullet::destroy_bt_shape(ShapeWrapper &r_wrapper) {
 }
 
 void RigidCollisionObjectBullet::internal_shape_destroy(int p_index, bool p_permanentlyFromThisBody) {
-	ShapeWrapper &wrapper = shapes[p_index];
+	ShapeWrapper &wrapper = shapes.ptrw()[p_index];
 	wrapper.shape->remove_owner(this, p_permanentlyFromThisBody);
 	destroy_bt_shape(wrapper);
 }
@@ -295,26 +301,29 @@ void RigidCollisionObjectBullet::reload_shapes() {
 	}
 	mainShape = nullptr;
 
+	const int count = shapes.size();
+	ShapeWrapper *wrappers = shapes.ptrw();
 	if (rebuildShapes) {
-		for (ShapeWrapper &wrapper : shapes) {
-			destroy_bt_shape(wrapper);
+		for (int i = 0; i < count; i++) {
+			destroy_bt_shape(wrappers[i]);
 		}
 		rebuildShapes = false;
 	}
 
 	const btVector3 body_scale = G_TO_B(bodyScale);
-	if (shapes.size() == 1) {
-		const btTransform t = shapes[0].get_adjusted_transform();
+	if (count == 1) {
+		const btTransform t = wrappers[0].get_adjusted_transform();
 		if (t.getOrigin() == btVector3(0, 0, 0) && t.getBasis() == btMatrix3x3::getIdentity()) {
-			build_wrapper_shape(shapes[0]);
-			mainShape = shapes[0].bt_shape;
+			build_wrapper_shape(wrappers[0]);
+			mainShape = wrappers[0].bt_shape;
 			main_shape_changed();
 			return;
 		}
 	}
 
-	btCompoundShape *compound = new btCompoundShape(true, int(shapes.size()));
-	for (ShapeWrapper &wrapper : shapes) {
+	btCompoundShape *compound = new btCompoundShape(true, count);
+	for (int i = 0; i < count; i++) {
+		ShapeWrapper &wrapper = wrappers[i];
 		build_wrapper_shape(wrapper);
 		btTransform t = wrapper.get_adjusted_transform();
 		t.setOrigin(t.getOrigin() * body_scale);

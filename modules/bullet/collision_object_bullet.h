@@ -14,6 +14,7 @@
 
 #include "core/math/transform.h"
 #include "core/templates/list.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant_fwd.h"
 #include "modules/bullet/rid_bullet.h"
 #include "modules/bullet/shape_owner_bullet.h"
@@ -128,7 +129,9 @@ public:
 
 protected:
 	btCollisionShape *mainShape = nullptr; // an attachment's shape, or a compound owned here
-	std::vector<ShapeWrapper> shapes;
+	// The engine's Vector, never copied: an attachment it cannot make room
+	// for is refused with a report instead of ending the game.
+	Vector<ShapeWrapper> shapes;
 
 	void destroy_bt_shape(ShapeWrapper &r_wrapper);
 	void internal_shape_destroy(int p_index, bool p_permanentlyFromThisBody = false);
@@ -162,5 +165,7 @@ public:
 
 	virtual void main_shape_changed() = 0;
 };
+
+DECLARE_RELOCATABLE(RigidCollisionObjectBullet::ShapeWrapper) // plain values and pointers, none into itself
 
 #endif // QV_COLLISION_OBJECT_BULLET_H

@@ -138,11 +138,11 @@ extern "C" void __sanitizer_purge_allocator();
 // freed blocks mapped for a while and unmaps them when its quarantine
 // fills, which would give a room made before that much more space than it
 // says.
-inline AddressSpaceRoom room_from_live_blocks() {
+inline AddressSpaceRoom room_from_live_blocks(rlim_t p_room = 2 << 20) {
 #ifdef __SANITIZE_ADDRESS__
 	__sanitizer_purge_allocator();
 #endif
-	return AddressSpaceRoom();
+	return AddressSpaceRoom(p_room);
 }
 
 #endif // QV_TEST_ALLOCATION_CAP_H

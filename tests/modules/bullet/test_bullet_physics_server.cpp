@@ -7,8 +7,10 @@
 #include "modules/bullet/area_bullet.h"
 #include "modules/bullet/register_types.h"
 #include "modules/bullet/rigid_body_bullet.h"
+#include "modules/bullet/shape_bullet.h"
 #include "modules/bullet/space_bullet.h"
 #include "tests/modules/bullet/physics_servers_fixture.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
@@ -131,6 +133,68 @@ TEST(BulletPhysicsServer, FreeingAShapeDetachesItFromEveryUse) {
 	EXPECT_EQ(w.server->body_get_shape(a, 0), kept);
 	EXPECT_EQ(w.server->body_get_shape_count(b), 0);
 	w.run(2);
+}
+
+// A body's or area's shape list that the allocator will not let grow
+// refuses the attachment with the list's report: the object keeps the
+// shapes it had, Bullet sees them all, the shape does not count an owner
+// without an attachment (freeing it would then never end), and the same
+// call attaches it once memory is back. The address-space room is too
+// small for a block past the sanitizer's small ones, which the list needs
+// after some six hundred attachments.
+TEST(BulletPhysicsServer, AShapeListThatCannotGrowRefusesTheAttachment) {
+	// The cap clears the few megabytes of pools a Bullet world starts with.
+	if (!in_allocation_capped_child("BulletPhysicsServer.AShapeListThatCannotGrowRefusesTheAttachment", 16)) {
+		return;
+	}
+	struct Case {
+		const char *object;
+		std::function<RID(BulletWorld &, RID)> make;
+		std::function<void(BulletWorld &, RID, RID)> add;
+		std::function<int(BulletWorld &, RID)> count;
+		std::function<RigidCollisionObjectBullet *(BulletWorld &, RID)> of;
+	};
+	const Case cases[] = {
+		{ "body", [](BulletWorld &w, RID s) { return w.body(PS::BODY_MODE_RIGID, s, Vector3()); },
+				[](BulletWorld &w, RID o, RID s) { w.server->body_add_shape(o, s, Transform(Basis(), Vector3(1, 0, 0))); },
+				[](BulletWorld &w, RID o) { return w.server->body_get_shape_count(o); },
+				[](BulletWorld &w, RID o) -> RigidCollisionObjectBullet * { return w.body_of(o); } },
+		{ "area", [](BulletWorld &w, RID s) { return w.area(s, Vector3()); },
+				[](BulletWorld &w, RID o, RID s) { w.server->area_add_shape(o, s, Transform(Basis(), Vector3(1, 0, 0))); },
+				[](BulletWorld &w, RID o) { return w.server->area_get_shape_count(o); },
+				[](BulletWorld &w, RID o) -> RigidCollisionObjectBullet * { return w.bullet()->get_area_owner()->get_or_null(o); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.object);
+		BulletWorld w;
+		const RID ball = w.server->shape_create(PS::SHAPE_SPHERE);
+		w.server->shape_set_data(ball, 0.5);
+		const RID object = c.make(w, ball);
+		RigidCollisionObjectBullet *held = c.of(w, object);
+		ShapeBullet *shape = w.bullet()->get_shape_owner()->get_or_null(ball);
+		ErrorCapture errors;
+		int attached = 0;
+		{
+			AddressSpaceRoom room = room_from_live_blocks(128 << 10);
+			do {
+				attached = c.count(w, object);
+				c.add(w, object, ball);
+			} while (c.count(w, object) > attached && attached < 4096);
+		}
+		ASSERT_EQ(c.count(w, object), attached) << "the list never met a refusal";
+		EXPECT_TRUE(errors.has_from("push_back", "Condition \"err\" is true. Returned: true"));
+		ASSERT_TRUE(held->get_main_shape()->isCompound());
+		EXPECT_EQ(static_cast<btCompoundShape *>(held->get_main_shape())->getNumChildShapes(), attached);
+		ASSERT_EQ(shape->get_owners().at(held), attached);
+
+		c.add(w, object, ball);
+		EXPECT_EQ(c.count(w, object), attached + 1);
+		EXPECT_EQ(shape->get_owners().at(held), attached + 1);
+		w.run(1);
+		w.server->free(ball);
+		EXPECT_EQ(c.count(w, object), 0);
+	}
+	end_allocation_capped_body();
 }
 
 TEST(BulletPhysicsServer, NewDataReachesEveryAttachmentOfAShape) {
