@@ -171,7 +171,7 @@ void SoftBodyBullet::setup_soft_body() {
 	btSoftBodyHelpers::ReoptimizeLinkOrder(bt_soft_body);
 	bt_soft_body->updateBounds();
 
-	for (int i = int(pinned_nodes.size()) - 1; i >= 0; i--) {
+	for (int i = pinned_nodes.size() - 1; i >= 0; i--) {
 		set_node_inverse_mass(pinned_nodes[i], 0);
 	}
 	// The exceptions made before this Bullet object existed (or kept from
@@ -325,18 +325,18 @@ Vector3 SoftBodyBullet::get_vertex_rest_position(int p_vertex) const {
 
 void SoftBodyBullet::reset_all_node_mass() {
 	if (bt_soft_body) {
-		for (int i = int(pinned_nodes.size()) - 1; i >= 0; i--) {
+		for (int i = pinned_nodes.size() - 1; i >= 0; i--) {
 			if (node_valid(pinned_nodes[i])) {
 				set_node_inverse_mass(pinned_nodes[i], 1);
 			}
 		}
 	}
-	pinned_nodes.clear();
+	pinned_nodes.resize(0);
 }
 
 void SoftBodyBullet::set_node_pinned(int p_node, bool p_pin) {
 	int last = -1;
-	for (int i = int(pinned_nodes.size()) - 1; i >= 0; i--) {
+	for (int i = pinned_nodes.size() - 1; i >= 0; i--) {
 		if (pinned_nodes[i] == p_node) {
 			last = i;
 			break;
@@ -347,7 +347,7 @@ void SoftBodyBullet::set_node_pinned(int p_node, bool p_pin) {
 			pinned_nodes.push_back(p_node);
 		}
 	} else if (last >= 0) {
-		pinned_nodes.erase(pinned_nodes.begin() + last);
+		pinned_nodes.remove(last);
 	}
 	if (bt_soft_body) {
 		set_node_inverse_mass(p_node, p_pin ? 0 : 1);
@@ -362,10 +362,5 @@ bool SoftBodyBullet::is_node_pinned(int p_node) const {
 		ERR_FAIL_COND_V_MSG(!node_valid(p_node), false, "The soft body has no node " + itos(p_node) + ".");
 		return bt_soft_body->m_nodes[p_node].m_im == 0;
 	}
-	for (int node : pinned_nodes) {
-		if (node == p_node) {
-			return true;
-		}
-	}
-	return false;
+	return pinned_nodes.find(p_node) != -1;
 }

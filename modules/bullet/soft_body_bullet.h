@@ -9,6 +9,7 @@
 // each time the Bullet body is built.
 
 #include "core/object/reference.h"
+#include "core/templates/vector.h"
 #include "modules/bullet/collision_object_bullet.h"
 
 #include <LinearMath/btVector3.h>
@@ -33,7 +34,9 @@ class SoftBodyBullet : public CollisionObjectBullet {
 	real_t pose_matching_coefficient = 0.0;
 	real_t damping_coefficient = 0.01;
 	real_t drag_coefficient = 0.0;
-	std::vector<int> pinned_nodes; // in pinning order
+	// In pinning order; the engine's Vector, so that a pin it cannot make
+	// room for is refused with a report instead of ending the game.
+	Vector<int> pinned_nodes;
 
 	void destroy_soft_body();
 	void setup_soft_body();

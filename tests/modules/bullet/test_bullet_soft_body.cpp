@@ -7,6 +7,7 @@
 #include "servers/redoru_rezize.h"
 #include "tests/modules/bullet/arrays_mesh.h"
 #include "tests/modules/bullet/physics_servers_fixture.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <BulletSoftBody/btSoftBody.h>
@@ -100,6 +101,39 @@ TEST_F(BulletSoftBody, ParametersAndPinsOutliveRebuilds) {
 		EXPECT_EQ(errors.count(), 4u);
 		EXPECT_EQ(errors.errors.back().message, "The soft body has no node " + std::to_string(point) + ".");
 	}
+}
+
+// A pin list the allocator will not let grow refuses the pin with the
+// list's report and keeps the pins it had; the same pin holds once memory
+// is back. Without a mesh the list alone says which points are pinned. The
+// address-space room is too small for a block past the sanitizer's small
+// ones, which the list needs after some sixteen thousand pins.
+TEST_F(BulletSoftBody, APinListThatCannotGrowRefusesThePin) {
+	// The cap clears the few megabytes of pools a Bullet world starts with.
+	if (!in_allocation_capped_child("BulletSoftBody.APinListThatCannotGrowRefusesThePin", 16)) {
+		return;
+	}
+	ErrorCapture errors;
+	int refused = 0;
+	{
+		AddressSpaceRoom room = room_from_live_blocks(128 << 10);
+		for (; errors.count() == 0 && refused < (1 << 16); refused++) {
+			w.server->soft_body_pin_point(soft, refused, true);
+		}
+		refused--;
+	}
+	ASSERT_TRUE(errors.has_from("push_back", "Condition \"err\" is true. Returned: true"));
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, refused));
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 0));
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, refused - 1));
+
+	w.server->soft_body_pin_point(soft, refused, true);
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, refused));
+	w.server->soft_body_pin_point(soft, 0, false);
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 0));
+	w.server->soft_body_remove_all_pinned_points(soft);
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, refused));
+	end_allocation_capped_body();
 }
 
 TEST_F(BulletSoftBody, OnlyASoftWorldSimulatesIt) {
