@@ -26,43 +26,6 @@ namespace {
 // cells (one level past the baker's last) is refused by the baker itself.
 const float LIGHTMAP_BAKE_MAX_CELLS = float(1 << 30);
 
-// The engine's path handling (simplify_path, the file layer) takes '\\' as a
-// folder separator, so a '\\' in a name from the scene would pass the ".."
-// check below as one plain name and then climb folders: "..\\..\\x" writes
-// outside the project, and a mesh named "a\\b" aims at a folder that is not
-// there and fails the whole bake.
-bool lightmap_has_backslash(const String &p_name) {
-	return p_name.find("\\") != -1;
-}
-
-// The root of p_dir: "res://", "user://" or whatever comes before its first
-// "://", else "/" for an absolute path, else nothing.
-String lightmap_dir_root(const String &p_dir) {
-	const int scheme = p_dir.find("://");
-	if (scheme != -1) {
-		return p_dir.substr(0, scheme + 3);
-	}
-	return p_dir.begins_with("/") ? String("/") : String();
-}
-
-// Whether a ".." of p_dir climbs above its root. A folder named in a scene
-// file may go up and down inside the project, never out of it: the bake
-// writes its images there.
-bool lightmap_dir_leaves_root(const String &p_dir) {
-	const Vector<String> parts = p_dir.substr(lightmap_dir_root(p_dir).length()).split("/", false);
-	int depth = 0;
-	for (int i = 0; i < parts.size(); i++) {
-		if (parts[i] == "..") {
-			if (--depth < 0) {
-				return true;
-			}
-		} else if (parts[i] != ".") {
-			depth++;
-		}
-	}
-	return false;
-}
-
 } // namespace
 
 uint16_t BakedLightmap::encode_half(float p_value) {
@@ -102,9 +65,6 @@ uint8_t BakedLightmap::encode_srgb_byte(float p_value) {
 String BakedLightmap::_save_directory(BakeError &r_error) const {
 	QV_REPORTS_AS("bake"); // the bake's choice of folder
 	r_error = BAKE_ERROR_NO_SAVE_PATH;
-	if (lightmap_has_backslash(image_path)) {
-		ERR_FAIL_V_MSG(String(), "The image path '" + image_path.c_escape() + "' holds characters a file name cannot.");
-	}
 	String dir;
 	if (image_path.begins_with("res://")) {
 		dir = image_path;
@@ -121,16 +81,15 @@ String BakedLightmap::_save_directory(BakeError &r_error) const {
 			dir = dir.plus_file(image_path);
 		}
 	}
-	if (lightmap_dir_leaves_root(dir)) {
-		ERR_FAIL_V_MSG(String(), "The image path '" + image_path + "' leads out of " + lightmap_dir_root(dir) + ".");
-	}
 	const String named = dir;
 	// The images are stored under the simplified folder. Kept as named
 	// ("res://levels/../lightmaps"), a texture's path would not be the one
 	// the loader looks it up by (it simplifies every path first): a scene
 	// naming the lightmap would load a second copy beside the baked one.
-	// And a folder named through one that does not exist ("res://gone/..")
-	// would not open at all.
+	// And a folder named through one that does not exist ("res://gone/.."),
+	// through a '\\' or past the top of the project ("res://../lm") would not
+	// open at all: the folder layer takes none of them, where saving a file keeps
+	// such a path inside the project.
 	dir = dir.simplify_path();
 	DirAccess *da = DirAccess::open(dir);
 	if (!da) {
@@ -356,7 +315,7 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 	for (List<PlotMesh>::Element *E = mesh_list.front(); E; E = E->next()) {
 		PlotMesh &pm = E->get();
 		String base = pm.mesh->get_name();
-		if (base == "" || base.find(":") != -1 || base.find("/") != -1 || lightmap_has_backslash(base)) {
+		if (base == "" || base.find(":") != -1 || base.find("/") != -1) {
 			base = "LightMap";
 		}
 		String name = base;

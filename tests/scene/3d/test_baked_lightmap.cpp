@@ -453,6 +453,9 @@ TEST_F(BakedLightmapTest, TexelsEncodeAsHalfFloatsAndSRGBBytes) {
 
 TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 	dir.mkdir("lightmaps");
+	dir.mkdir("top");
+	dir.mkdir("levels/light");
+	dir.mkdir("levels/light/maps");
 	floor_instance("Floor", uv2_floor(-1, "Floor"));
 	struct Case {
 		const char *image_path;
@@ -467,13 +470,14 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/lm'.", "" },
 		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "", "" },
 		{ "res://./nolm/", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://./nolm/'.", "" },
-		// Folders named through ".." are taken while they stay in the project.
+		// Folders named through ".." or '\\' are taken as named; a ".." at the
+		// top of the project stays there, so the images land inside it.
 		{ "../lightmaps", true, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
 		{ "res://gone/../lightmaps/.", false, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
-		{ "../../outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://", "" },
-		{ "res://../outside", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://", "" },
-		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot", "" },
-		{ "..\\..\\outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot", "" },
+		{ "../../top", true, BakedLightmap::BAKE_ERROR_OK, "", "res://top/Floor.tex" },
+		{ "res://../top", false, BakedLightmap::BAKE_ERROR_OK, "", "res://top/Floor.tex" },
+		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_OK, "", "res://levels/light/maps/Floor.tex" },
+		{ "..\\..\\top", true, BakedLightmap::BAKE_ERROR_OK, "", "res://top/Floor.tex" },
 	};
 	for (const Case &c : cases) {
 		level->set_filename(c.scene_file ? "res://levels/a.tscn" : "");
@@ -499,6 +503,10 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 			EXPECT_EQ(std::string(tex->get_path().utf8().get_data()), c.stored) << c.image_path;
 			// A scene that names the lightmap by that path gets this texture, not a second copy.
 			EXPECT_EQ(ResourceLoader::load(tex->get_path()), RES(tex)) << c.image_path;
+			EXPECT_EQ(ResourceLoader::load(c.stored), RES(tex)) << c.image_path;
+			const std::string on_disk = std::string(c.stored).substr(strlen("res://"));
+			EXPECT_TRUE(dir.exists(on_disk)) << c.image_path << ": the file is in the project";
+			::remove(dir.path(on_disk).c_str()); // the next row makes its own
 		}
 		lm->set_light_data(Ref<BakedLightmapData>());
 	}
@@ -706,7 +714,7 @@ bool record_bake_step(int p_step, const String &p_text) {
 	return true;
 }
 
-// Only a name that is empty or holds ':', '/' or '\\' becomes "LightMap"; the size
+// Only a name that is empty or holds ':' or '/' becomes "LightMap"; the size
 // hint is taken as given, however long a side, unless its texels overflow
 // the lightmap's counts: that mesh is left out, with a report.
 TEST_F(BakedLightmapTest, EachMeshKeepsItsNameAndItsSizeHint) {
@@ -715,13 +723,18 @@ TEST_F(BakedLightmapTest, EachMeshKeepsItsNameAndItsSizeHint) {
 		Vector2 hint;
 		const char *file;
 		int width, height;
+		const char *on_disk; // where the file lands in the project; null: levels/<file>
 	};
+	// A '\\' is a folder separator to the file layer; a climb past the top
+	// of the project stays at its top.
+	dir.mkdir("levels/a");
 	const Case cases[] = {
-		{ "..", Vector2(4, 4), "...tex", 4, 4 },
-		{ ".", Vector2(4, 4), "..tex", 4, 4 },
-		{ "a\\b", Vector2(4, 4), "LightMap.tex", 4, 4 }, // '\\' climbs folders here
-		{ "tab\there", Vector2(4, 4), "tab\there.tex", 4, 4 },
-		{ "Wide", Vector2(5000, 4), "Wide.tex", 5000, 4 },
+		{ "..", Vector2(4, 4), "...tex", 4, 4, nullptr },
+		{ ".", Vector2(4, 4), "..tex", 4, 4, nullptr },
+		{ "a\\b", Vector2(4, 4), "a\\b.tex", 4, 4, "levels/a/b.tex" },
+		{ "..\\..\\..\\Up", Vector2(4, 4), "..\\..\\..\\Up.tex", 4, 4, "Up.tex" },
+		{ "tab\there", Vector2(4, 4), "tab\there.tex", 4, 4, nullptr },
+		{ "Wide", Vector2(5000, 4), "Wide.tex", 5000, 4, nullptr },
 	};
 	for (const Case &c : cases) {
 		const Ref<ArrayMesh> mesh = uv2_floor(-1, c.name);
@@ -744,7 +757,7 @@ TEST_F(BakedLightmapTest, EachMeshKeepsItsNameAndItsSizeHint) {
 		const Ref<ImageTexture> tex = data->get_user_lightmap(i);
 		ASSERT_TRUE(tex.is_valid()) << c.name;
 		EXPECT_EQ(tex->get_path(), String("res://levels/") + c.file) << c.name;
-		EXPECT_TRUE(dir.exists(std::string("levels/") + c.file)) << c.name;
+		EXPECT_TRUE(dir.exists(c.on_disk ? std::string(c.on_disk) : std::string("levels/") + c.file)) << c.name;
 		EXPECT_EQ(tex->get_width(), c.width) << c.name;
 		EXPECT_EQ(tex->get_height(), c.height) << c.name;
 	}
