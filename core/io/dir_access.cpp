@@ -51,6 +51,10 @@ String DirAccess::get_root() const {
 	}
 }
 
+// Paths come from scripts, mods and files: one that climbs out of res:// or
+// user:// through ".." is refused, where mapping the prefix alone would hand
+// the system a path to the folders above the game's (map_below says why the
+// ".." are taken out before the system sees the path).
 bool DirAccess::fix_path_checked(const String &p_path, String &r_path) const {
 	const char *prefix = nullptr;
 	if (_access_type == ACCESS_RESOURCES && FileAccess::has_resource_path()) {

@@ -188,6 +188,8 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		fw->store_64(offset + size_diff);
 	}
 
+	// A damaged file stays as it is: rewritten, the fields read past its
+	// end would be stored as zeros over what it still holds.
 	if (!ok || f->eof_reached()) {
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "'" + p_path + "' is damaged; its dependencies are left as they were.");
 	}
