@@ -30,7 +30,8 @@ public:
 
 	// The value of p_key, inserting the default value when it is missing; a
 	// spare value that belongs to no key when the allocator refused the key
-	// (reported), the map as it was.
+	// (reported), the map as it was: going on to the missing element would
+	// end the game on a refusal a script's growing data can cause.
 	V &operator[](const K &p_key) {
 		Element *e = _data._root ? _find(p_key) : nullptr;
 		if (!e) {

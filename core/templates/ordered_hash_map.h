@@ -94,7 +94,9 @@ public:
 	}
 
 	// The value of p_key, appended value-initialised when missing; a spare
-	// value that belongs to no key when the entry was refused (reported).
+	// value that belongs to no key when the entry was refused (reported):
+	// going on to the missing entry would end the game on a refusal that a
+	// script's growing dictionary can cause.
 	V &operator[](const K &p_key) {
 		typename InternalList::Element **list_element = map.find_value(p_key);
 		if (list_element) {

@@ -57,7 +57,7 @@ QVScriptLanguage::QVScriptLanguage() {
 		ProjectSettings::get_singleton()->set_custom_property_info("debug/settings/qvscript/max_call_stack", PropertyInfo(Variant::INT, "debug/settings/qvscript/max_call_stack", PROPERTY_HINT_RANGE, "1024,4096,1,or_greater"));
 	}
 	if (max_call_stack < 1) {
-		max_call_stack = 1; // a setting of 0 or less would refuse every call
+		max_call_stack = 1; // the call-level array below is sized from it: negative, the allocation would be asked for a negative count
 	}
 	// The debugger's call-level array exists only when a debugger is active
 	// now; one that comes later finds none.
