@@ -9,8 +9,11 @@
 #include "core/templates/pool_vector.h"
 #include "servers/visual/rasterizer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace canvas_light_scenes {
@@ -162,6 +165,26 @@ inline std::vector<JoinAxesCase> join_axes_cases(const char *p_sets_normal) {
 		// Transposed, also mirrored and flipped; the last faces the light (-x).
 		{ "transposed, mirrored, turned", nullptr, false, true, { { quarter, true, Item::FLAG_TRANSPOSE, -1 }, { -quarter, true, Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, -1 }, { 0, true, Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -0.5f }, { -quarter / 2, true, Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H | Item::FLAG_FLIP_V } }, 3, 2 },
 	};
+}
+
+// A clipped reader of the screen over red (left half) and blue (right
+// half): inside its clip it must draw what it draws unclipped, outside it
+// the scene. The count of pixels that differ, and the first of them.
+template <class P, class Near, class Rgb>
+inline int clipped_reader_mismatches(const std::vector<P> &p_unclipped, const std::vector<P> &p_clipped, const Rect2 &p_clip, Near p_near, Rgb p_rgb, std::string &r_first) {
+	int wrong = 0;
+	for (int y = 0; y < 32; y++) {
+		for (int x = 0; x < 32; x++) {
+			const size_t i = size_t(y) * 32 + x;
+			const bool inside = p_clip.has_point(Vector2(x + 0.5f, y + 0.5f));
+			const P expected = inside ? p_unclipped[i] : x < 16 ? p_rgb(1, 0, 0) : p_rgb(0, 0, 1);
+			const ::testing::AssertionResult near = p_near(p_clipped[i], expected, 3);
+			if (!near && wrong++ == 0) {
+				r_first = std::to_string(x) + ", " + std::to_string(y) + ": " + near.message();
+			}
+		}
+	}
+	return wrong;
 }
 
 } // namespace canvas_light_scenes

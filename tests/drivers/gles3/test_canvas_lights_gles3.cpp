@@ -632,19 +632,9 @@ TEST_F(GLCanvasLightTest, ClippedReaderSeesTheScreenBeyondItsClip) {
 				pictures[clipped] = read_target(target, 32, 32);
 				storage->free(target);
 			}
-			int wrong = 0;
 			std::string first_wrong;
-			for (int y = 0; y < 32; y++) {
-				for (int x = 0; x < 32; x++) {
-					const size_t i = size_t(y) * 32 + x;
-					const bool inside = clip.has_point(Vector2(x + 0.5f, y + 0.5f));
-					const Pixel expected = inside ? pictures[0][i] : x < 16 ? rgb(1, 0, 0) : rgb(0, 0, 1);
-					const ::testing::AssertionResult near = pixel_near(pictures[1][i], expected, 3);
-					if (!near && wrong++ == 0) {
-						first_wrong = std::to_string(x) + ", " + std::to_string(y) + ": " + near.message();
-					}
-				}
-			}
+			const int wrong = canvas_light_scenes::clipped_reader_mismatches(
+					pictures[0], pictures[1], clip, [](const Pixel &a, const Pixel &b, int t) { return pixel_near(a, b, t); }, [](double r, double g, double b) { return rgb(r, g, b); }, first_wrong);
 			EXPECT_EQ(wrong, 0) << r.name << (batching ? ", batched" : "") << "; first at " << first_wrong;
 		}
 	}
