@@ -8,25 +8,75 @@
 
 // ---- drawing ----
 
-int RedoruRezizeViewport::_parent_depth(const Viewport *p_viewport) const {
+void RedoruRezizeViewport::_sort_active_viewports() {
+	const uint32_t count = active_viewports.size();
+	draw_order.clear();
+	draw_order_placed.resize(count);
+	for (uint32_t i = 0; i < count; i++) {
+		draw_order_placed[i] = 0;
+	}
+	auto on_screen = [this](uint32_t p_index) {
+		return active_viewports[p_index]->viewport_to_screen_rect.size != Size2();
+	};
+	// Whether p_ancestor is on p_index's chain of parents within its group.
 	// Bounded by the number of viewports, so a cycle of parents ends too.
-	int depth = 0;
-	const Viewport *vp = p_viewport;
-	for (int steps = 0; steps <= active_viewports.size(); steps++) {
-		const Viewport *parent = nullptr;
-		for (int i = 0; i < active_viewports.size(); i++) {
-			if (active_viewports[i]->self == vp->parent && vp->parent.is_valid()) {
-				parent = active_viewports[i];
-				break;
+	auto is_ancestor = [&](uint32_t p_ancestor, uint32_t p_index) {
+		const bool group = on_screen(p_index);
+		uint32_t at = p_index;
+		for (uint32_t steps = 0; steps < count; steps++) {
+			const RID parent = active_viewports[at]->parent;
+			uint32_t found = count;
+			for (uint32_t i = 0; i < count && parent.is_valid(); i++) {
+				if (active_viewports[i]->self == parent && on_screen(i) == group) {
+					found = i;
+					break;
+				}
+			}
+			if (found == count) {
+				return false;
+			}
+			if (found == p_ancestor) {
+				return true;
+			}
+			at = found;
+		}
+		return false;
+	};
+	for (int group = 0; group < 2; group++) {
+		for (uint32_t start = 0; start < count; start++) {
+			if (draw_order_placed[start] || int(on_screen(start)) != group) {
+				continue;
+			}
+			// Depth first from each viewport in list order, placing a
+			// viewport after its children of the same group (in list order,
+			// and theirs before them). A viewport is marked when the walk
+			// reaches it, so a cycle of parents ends; a child that is also
+			// an ancestor (a cycle) is not pulled ahead, so a cycle keeps
+			// its order from frame to frame instead of turning each frame.
+			draw_order_placed[start] = 1;
+			draw_order_walk.clear();
+			draw_order_walk.push_back({ start, 0 });
+			while (!draw_order_walk.empty()) {
+				ViewportDrawStep &step = draw_order_walk[draw_order_walk.size() - 1];
+				const RID self = active_viewports[step.index]->self;
+				uint32_t child = step.next_child;
+				while (child < count && (draw_order_placed[child] || int(on_screen(child)) != group || active_viewports[child]->parent != self || is_ancestor(child, step.index))) {
+					child++;
+				}
+				if (child < count) {
+					step.next_child = child + 1;
+					draw_order_placed[child] = 1;
+					draw_order_walk.push_back({ child, 0 });
+				} else {
+					draw_order.push_back(active_viewports[step.index]);
+					draw_order_walk.resize(draw_order_walk.size() - 1);
+				}
 			}
 		}
-		if (!parent) {
-			break;
-		}
-		depth++;
-		vp = parent;
 	}
-	return depth;
+	for (uint32_t i = 0; i < count; i++) {
+		active_viewports.write[i] = draw_order[i];
+	}
 }
 
 Transform2D RedoruRezizeViewport::_canvas_get_transform(Viewport *p_viewport, CanvasBase *p_canvas, Viewport::CanvasData *p_canvas_data, const Vector2 &p_vp_size) {
@@ -245,29 +295,8 @@ void RedoruRezizeViewport::_draw_arvr_viewport(Viewport *p_viewport, const Ref<A
 }
 
 void RedoruRezizeViewport::draw_viewports(const Ref<ARVRInterface> &p_arvr_interface) {
-	// Off-screen viewports first, and each before the viewports it shows in:
-	// a rank per viewport, then a plain sort of the ranks.
-	sort_keys.resize(active_viewports.size());
-	for (int i = 0; i < active_viewports.size(); i++) {
-		Viewport *vp = active_viewports[i];
-		sort_keys[i].viewport = vp;
-		sort_keys[i].on_screen = vp->viewport_to_screen_rect.size != Size2() ? 1 : 0;
-		sort_keys[i].depth = _parent_depth(vp);
-		sort_keys[i].order = i;
-	}
-	const ViewportSort less;
-	for (uint32_t i = 1; i < sort_keys.size(); i++) {
-		const ViewportSortKey value = sort_keys[i];
-		uint32_t j = i;
-		while (j > 0 && less(value, sort_keys[j - 1])) {
-			sort_keys[j] = sort_keys[j - 1];
-			j--;
-		}
-		sort_keys[j] = value;
-	}
-	for (uint32_t i = 0; i < sort_keys.size(); i++) {
-		active_viewports.write[i] = sort_keys[i].viewport;
-	}
+	// Off-screen viewports first, and each before the viewports it shows in.
+	_sort_active_viewports();
 
 	for (int i = 0; i < active_viewports.size(); i++) {
 		Viewport *vp = active_viewports[i];

@@ -97,37 +97,29 @@ public:
 		}
 	};
 
-	// Draw order: viewports off the screen first, then the deepest parent
-	// chains (a viewport before the one it is shown in), then the order they
-	// were in. The keys are plain numbers, so the order is a strict weak
-	// order, which a pairwise "is my parent" test is not: under that test a
-	// viewport activated under a parent with an unrelated viewport between
-	// them stays drawn after its parent, whose picture of it is then a frame
-	// old every frame.
-	struct ViewportSortKey {
-		Viewport *viewport = nullptr;
-		int on_screen = 0;
-		int depth = 0; // parent chain length among the active viewports
-		int order = 0; // place in the list: activation order, as last sorted
-	};
-	struct ViewportSort {
-		bool operator()(const ViewportSortKey &p_left, const ViewportSortKey &p_right) const {
-			if (p_left.on_screen != p_right.on_screen) {
-				return p_left.on_screen < p_right.on_screen;
-			}
-			if (p_left.depth != p_right.depth) {
-				return p_left.depth > p_right.depth;
-			}
-			return p_left.order < p_right.order;
-		}
-	};
-
 	RID_Owner<Viewport, true> viewport_owner;
 	Vector<Viewport *> active_viewports; // in activation order, sorted by each frame
 	Color clear_color = Color(0, 0, 0, 1);
 
 private:
-	LocalVector<ViewportSortKey, uint32_t> sort_keys; // reused by every frame
+	// Draw order: viewports off the screen first, then those on it; within
+	// each group the order they were in, except that a viewport comes before
+	// its ancestors in the same group, so a parent shows its children's
+	// current picture. A pairwise "is my parent" sort alone misses a child
+	// activated under a parent with an unrelated viewport between them: it
+	// stays drawn after its parent, whose picture of it is then a frame old
+	// every frame. Unrelated viewports keep their order, so of two on the
+	// screen the later-activated one is blitted on top; ranking by the depth
+	// of the parent chain would move a viewport whose parent is off the
+	// screen ahead of the root, whose blit then covers it.
+	struct ViewportDrawStep {
+		uint32_t index = 0; // in the list being ordered
+		uint32_t next_child = 0; // where the search for its next child goes on
+	};
+	// The draw-order walk's state, reused by every frame.
+	LocalVector<Viewport *, uint32_t> draw_order;
+	LocalVector<uint8_t, uint32_t> draw_order_placed;
+	LocalVector<ViewportDrawStep, uint32_t> draw_order_walk;
 	struct DrawnCanvas {
 		Viewport::CanvasKey key;
 		Viewport::CanvasData *data = nullptr;
@@ -143,8 +135,8 @@ private:
 	// The XR interface and eye of the viewport being drawn; null for a plain view.
 	Ref<ARVRInterface> drawing_arvr_interface;
 	ARVRInterface::Eyes drawing_arvr_eye = ARVRInterface::EYE_MONO;
-	// The depth of p_viewport's parent chain among the active viewports.
-	int _parent_depth(const Viewport *p_viewport) const;
+	// Puts active_viewports in drawing order (see ViewportDrawStep).
+	void _sort_active_viewports();
 
 public:
 	RID viewport_create();

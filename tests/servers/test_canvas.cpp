@@ -951,6 +951,14 @@ TEST_F(Canvas, ViewportsDrawOffScreenAndInnerOnesFirst) {
 	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 100, 100));
 	server->draw(false, 0);
 	EXPECT_EQ(RedoruRezizeGlobals::viewport->active_viewports[RedoruRezizeGlobals::viewport->active_viewports.size() - 1], RedoruRezizeGlobals::viewport->viewport_owner.get_or_null(viewport));
+	// The cycle keeps one order from frame to frame rather than turning.
+	auto order = []() {
+		const Vector<RedoruRezizeViewport::Viewport *> &list = RedoruRezizeGlobals::viewport->active_viewports;
+		return std::vector<const void *>(list.ptr(), list.ptr() + list.size());
+	};
+	const std::vector<const void *> cycle_order = order();
+	server->draw(false, 0);
+	EXPECT_EQ(order(), cycle_order);
 
 	// A child before its parent.
 	server->viewport_set_parent_viewport(vps[2], RID());

@@ -356,6 +356,59 @@ TEST_F(Pixels2DTest, FrameDrawingNothingShowsTheClearColourOnTheWindowAndInTheTe
 	server->viewport_detach(viewport);
 }
 
+// Viewports on the window are blitted in the order they were activated, so
+// the later one shows on top, whatever parent it has off the window; only a
+// parent on the window itself is drawn, and so blitted, after its child.
+TEST_F(Pixels2DTest, ViewportsOnTheWindowAreBlittedInActivationOrder) {
+	const int h = GLTestContext::window_height();
+	auto window_at = [h](int p_x, int p_y) {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		gl.ReadBuffer(GL_BACK);
+		uint8_t px[4];
+		gl.ReadPixels(p_x, h - 1 - p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+		return Pixel{ px[0], px[1], px[2], 255 };
+	};
+	enum Parent { NONE, OFF_THE_WINDOW, THE_FIRST };
+	const struct {
+		Parent second_parent;
+		Pixel seen;
+	} cases[] = { { NONE, GREEN }, { OFF_THE_WINDOW, GREEN }, { THE_FIRST, RED } };
+	// The root covers the window's corner; the two share a square inside it.
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, SIZE, SIZE));
+	for (const auto &c : cases) {
+		std::vector<RID> made;
+		auto square = [&](const Color &p_color) {
+			RID vp = server->viewport_create();
+			server->viewport_set_size(vp, 32, 32);
+			server->viewport_set_update_mode(vp, RedoruRezize::VIEWPORT_UPDATE_ALWAYS);
+			RID canvas = server->canvas_create();
+			RID item = server->canvas_item_create();
+			server->canvas_item_set_parent(item, canvas);
+			server->canvas_item_add_rect(item, Rect2(0, 0, 32, 32), p_color);
+			server->viewport_attach_canvas(vp, canvas);
+			made.insert(made.end(), { item, canvas, vp });
+			return vp;
+		};
+		RID first = square(Color(1, 0, 0));
+		RID second = square(Color(0, 1, 0));
+		RID off_window = square(Color(0, 0, 1));
+		server->viewport_set_parent_viewport(second, c.second_parent == THE_FIRST ? first : c.second_parent == OFF_THE_WINDOW ? off_window : RID());
+		for (RID vp : { first, second, off_window }) {
+			server->viewport_set_active(vp, true);
+		}
+		server->viewport_attach_to_screen(first, Rect2(16, 16, 32, 32));
+		server->viewport_attach_to_screen(second, Rect2(16, 16, 32, 32));
+		render();
+		EXPECT_TRUE(pixel_near(window_at(30, 30), c.seen)) << "parent case " << c.second_parent;
+		EXPECT_TRUE(pixel_near(window_at(8, 8), BLACK)) << "parent case " << c.second_parent;
+		for (RID rid : made) {
+			server->free(rid);
+		}
+	}
+	server->viewport_detach(viewport);
+}
+
 // A rounded, bordered, anti-aliased flat box over its shadow, checked where
 // the geometry puts each part: the box (12, 12, 40, 40) has a 4-pixel green
 // border pulled in one pixel for its fringe, corners of radius 10, a blue
