@@ -75,6 +75,13 @@ protected:
 
 	// Batcher and light-run hooks alike on both drivers.
 	void batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
+		// Only an item's clip is lifted or taken back. Without one the
+		// scissor in force may be a light pass's, which switching it off
+		// here would lose for the rest of the pass: a mask light would
+		// then cover the whole item.
+		if (!item_state.clip.clip || p_ignore == item_state.clip.clip_ignore) {
+			return;
+		}
 		item_state.clip.clip_ignore = p_ignore;
 		_apply_scissor();
 	}

@@ -389,6 +389,33 @@ TEST_F(GLES2CanvasItemTest, ClipIgnoreKeepsTheClipAndStreamedCommandsDrawBetween
 	}
 }
 
+// Nor does a clip-ignore command without a clip touch the scissor of a light
+// pass: a masked item under a small mask light stays unlit past the light.
+TEST_F(GLES2CanvasItemTest, AClipIgnoreCommandWithoutAClipKeepsTheLightPassScissor) {
+	const BatchSettings saved = canvas->bdata.settings;
+	// Every light pass scissored, however little it saves.
+	canvas->bdata.settings.derive(0.0f, int(saved.max_join_item_commands), int(saved.item_reordering_lookahead), int(saved.light_max_join_items));
+	for (const bool ignore : { false, true }) {
+		const RID target = begin_target(16, 16, Color(0.25, 0.25, 0.25, 1));
+		Item *item = new_item();
+		item->light_masked = true;
+		item->alloc_command<Item::CommandClipIgnore>()->ignore = ignore;
+		add_rect(item, Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_MASK, Vector2(2, 2), Size2(4, 4));
+		light->color = Color(1, 0, 0, 1);
+		prepare(light);
+		const uint32_t before = canvas->scissored_light_passes;
+		draw({ item }, { light });
+		EXPECT_EQ(canvas->scissored_light_passes - before, 1u) << ignore;
+		const std::vector<Pixel2> px = read_target(target, 16, 16);
+		EXPECT_TRUE(pixel2_near(px[1 * 16 + 1], { 255, 0, 0, 255 })) << ignore << ": lit";
+		EXPECT_TRUE(pixel2_near(px[10 * 16 + 10], { 64, 64, 64, 255 })) << ignore << ": past the light";
+		storage->free(target);
+		storage->free(light->texture);
+	}
+	canvas->bdata.settings = saved;
+}
+
 // A skeleton poses its polygons whether the project asks for software
 // skinning or not, batched or one by one.
 TEST_F(GLES2CanvasItemTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {

@@ -832,6 +832,91 @@ TEST_F(GLCanvasLightTest, LightPassesAreScissoredOnlyWhereThatSavesEnoughAndKeep
 	canvas->bdata.settings = saved;
 }
 
+// A clip-ignore command has a clip to lift only when the item has one:
+// without one it must leave the scissor alone, which inside a light pass is
+// the light's. A masked item under a small mask light shows it: an
+// unscissored pass would cover the whole item, past the light.
+TEST_F(GLCanvasLightTest, AClipIgnoreCommandWithoutAClipKeepsTheLightPassScissor) {
+	enum Command {
+		NO_COMMAND,
+		IGNORE_FALSE,
+		IGNORE_TRUE,
+	};
+	const BatchSettings saved = canvas->bdata.settings;
+	// Every light pass scissored, however little it saves.
+	canvas->bdata.settings.derive(0.0f, int(saved.max_join_item_commands), int(saved.item_reordering_lookahead), int(saved.light_max_join_items));
+	std::vector<Pixel> reference;
+	for (const Command command : { NO_COMMAND, IGNORE_FALSE, IGNORE_TRUE }) {
+		const RID target = begin_target(16, 16, Color(0.25, 0.25, 0.25, 1));
+		Item *item = new_item();
+		item->light_masked = true;
+		if (command != NO_COMMAND) {
+			item->alloc_command<Item::CommandClipIgnore>()->ignore = command == IGNORE_TRUE;
+		}
+		add_rect(item, Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_MASK, Vector2(2, 2), Size2(4, 4));
+		light->color = Color(1, 0, 0, 1);
+		prepare(light);
+		const uint32_t before = canvas->scissored_light_passes;
+		draw_lit({ item }, { light });
+		EXPECT_EQ(canvas->scissored_light_passes - before, 1u) << command;
+		const std::vector<Pixel> pixels = read_target(target, 16, 16);
+		storage->free(target);
+		EXPECT_TRUE(pixel_near(pixels[1 * 16 + 1], rgb(1, 0, 0))) << command << ": lit";
+		EXPECT_TRUE(pixel_near(pixels[10 * 16 + 10], rgb(0.25, 0.25, 0.25))) << command << ": past the light";
+		if (command == NO_COMMAND) {
+			reference = pixels;
+			continue;
+		}
+		for (size_t i = 0; i < pixels.size(); i++) {
+			ASSERT_TRUE(pixel_near(pixels[i], reference[i], 0)) << command << " pixel " << i;
+		}
+	}
+	canvas->bdata.settings = saved;
+}
+
+// With a clip in force, ignoring it lets the item's later commands draw
+// past it until a command takes it back; the next item under the same clip
+// is clipped again, though the first left it lifted. Batched and one by one.
+TEST_F(GLCanvasLightTest, AClipIgnoreCommandLiftsTheClipForItsOwnItemOnly) {
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		const RID target = begin_target(16, 16, Color(0, 0, 0, 1));
+		Item *first = new_item();
+		first->final_clip_rect = Rect2(0, 0, 8, 16);
+		first->final_clip_owner = first;
+		add_rect(first, Rect2(0, 0, 16, 4), Color(1, 0, 0, 1));
+		first->alloc_command<Item::CommandClipIgnore>()->ignore = true;
+		add_rect(first, Rect2(0, 4, 16, 4), Color(0, 1, 0, 1));
+		first->alloc_command<Item::CommandClipIgnore>()->ignore = false;
+		add_rect(first, Rect2(0, 8, 16, 4), Color(0, 0, 1, 1));
+		// Left lifted at the item's end.
+		first->alloc_command<Item::CommandClipIgnore>()->ignore = true;
+		Item *second = new_item();
+		second->final_clip_owner = first;
+		add_rect(second, Rect2(0, 12, 16, 4), Color(1, 1, 1, 1));
+		// Unlit, so that the items do not join.
+		draw_lit({ first, second }, {});
+		const std::vector<Pixel> px = read_target(target, 16, 16);
+		storage->free(target);
+		const struct {
+			int row;
+			Pixel inside, outside;
+		} rows[] = {
+			{ 2, rgb(1, 0, 0), rgb(0, 0, 0) },
+			{ 6, rgb(0, 1, 0), rgb(0, 1, 0) },
+			{ 10, rgb(0, 0, 1), rgb(0, 0, 0) },
+			{ 14, rgb(1, 1, 1), rgb(0, 0, 0) },
+		};
+		for (const auto &r : rows) {
+			EXPECT_TRUE(pixel_near(px[r.row * 16 + 4], r.inside)) << (batching ? "batched" : "one by one") << " row " << r.row;
+			EXPECT_TRUE(pixel_near(px[r.row * 16 + 12], r.outside)) << (batching ? "batched" : "one by one") << " row " << r.row;
+		}
+	}
+	canvas->bdata.settings.use_batching = saved;
+}
+
 // ---- lit items sharing their light passes ----
 
 namespace {
