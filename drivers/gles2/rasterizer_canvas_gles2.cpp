@@ -80,7 +80,11 @@ void RasterizerCanvasGLES2::_apply_material() {
 			gl.BindTexture(texture->target, id);
 			continue;
 		}
-		// A missing texture reads as its hint's default.
+		// A missing texture reads as its hint's default, and so does one
+		// without storage yet (no id): its GL name bound here would be made
+		// a 2D texture for good, and the cube map it is allocated as later
+		// would fail to bind (GL_INVALID_OPERATION), its faces going to
+		// whatever cube map unit 0 had bound.
 		const U::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : U::HINT_NONE;
 		GLuint fallback = storage->defaults.white_tex;
 		if (hint == U::HINT_BLACK || hint == U::HINT_BLACK_ALBEDO) {

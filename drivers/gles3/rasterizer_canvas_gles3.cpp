@@ -182,6 +182,11 @@ void RasterizerCanvasGLES3::_bind_material_textures() {
 		S::Texture *texture = nullptr;
 		// Marks a target's texture used (and serves its owed clear) on the way.
 		storage->texture_bind_id(material->textures[i], &texture);
+		// A texture without storage yet reads as missing, its GL name left
+		// unbound: bound here it would be made a 2D texture for good, and
+		// the cube map or layered texture it is allocated as later would
+		// fail to bind (GL_INVALID_OPERATION), its storage and data going
+		// to whatever texture unit 0 had bound on that target.
 		if (!texture || !texture->active || texture->target != GL_TEXTURE_2D) {
 			// A layered texture sits beside the default: a 2D sampler handed
 			// one reads the default, not what the unit held before.

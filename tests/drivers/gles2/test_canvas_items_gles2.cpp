@@ -1207,6 +1207,60 @@ TEST_F(GLES2CanvasItemTest, CanvasShadersDrawWithTheirMaterial) {
 	}
 }
 
+// A texture made but given no storage yet reads as its slot's default, and
+// being drawn so leaves its GL name unbound: the cube map it becomes later
+// still takes its faces.
+TEST_F(GLES2CanvasItemTest, ATextureWithoutStorageReadsAsTheDefaultAndCanStillBecomeACubeMap) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const struct {
+		const char *hint;
+		Pixel2 shown;
+	} cases[] = {
+		{ "", { 255, 255, 255, 255 } },
+		{ " : hint_white", { 255, 255, 255, 255 } },
+		{ " : hint_black", { 0, 0, 0, 255 } },
+	};
+	const GLFunctions &gl = GLLoader::gl;
+	for (const auto &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type canvas_item; uniform sampler2D t") + c.hint + "; void fragment() { COLOR = texture(t, UV); }");
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID texture = storage->texture_create();
+		storage->material_set_param(material, "t", texture);
+		const RID target = begin_target(4, 4, Color(0.25, 0.25, 0.25, 1));
+		Item *item = new_item();
+		item->material = material;
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		draw({ item });
+		EXPECT_TRUE(pixel2_near(read_target(target, 4, 4)[5], c.shown)) << c.hint;
+
+		storage->texture_allocate(texture, 4, 4, 1, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_CUBEMAP, 0);
+		EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR)) << c.hint;
+		Ref<Image> face;
+		face.instance();
+		face->create(4, 4, false, Image::FORMAT_RGBA8);
+		face->fill(Color(1, 0, 0, 1));
+		for (int i = 0; i < 6; i++) {
+			storage->texture_set_data(texture, face, i);
+		}
+		EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR)) << c.hint;
+		GLint bound = 0;
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, storage->texture_owner.get_or_null(texture)->tex_id);
+		gl.GetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+		EXPECT_EQ(GLuint(bound), storage->texture_owner.get_or_null(texture)->tex_id) << c.hint;
+		storage->free(target);
+		storage->free(material);
+		storage->free(shader);
+		storage->free(texture);
+	}
+	if (types) {
+		memdelete(types);
+	}
+}
+
 // A program that reads VERTEX gets the item's own coordinates, before its
 // transform commands: those reach it as its extra matrix, applied after
 // its code (and skipped with the vertex transform).

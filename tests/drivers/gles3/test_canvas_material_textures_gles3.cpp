@@ -76,6 +76,59 @@ TEST_F(GLCanvasMaterialTextureTest, SamplerSlotsReadTheirTextureOrTheDefaultOfTh
 	storage->free(texture);
 }
 
+// A texture made but given no storage yet reads as its slot's default, and
+// being drawn so leaves its GL name unbound: the cube map it becomes later
+// still gets its faces.
+TEST_F(GLCanvasMaterialTextureTest, ATextureWithoutStorageReadsAsTheDefaultAndCanStillBecomeACubeMap) {
+	const struct {
+		const char *hint;
+		Pixel shown;
+	} cases[] = {
+		{ "", { 255, 255, 255, 255 } },
+		{ " : hint_white", { 255, 255, 255, 255 } },
+		{ " : hint_black", { 0, 0, 0, 255 } },
+	};
+	const GLFunctions &gl = GLLoader::gl;
+	for (const auto &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type canvas_item; uniform sampler2D t") + c.hint + "; void fragment() { COLOR = texture(t, UV); }");
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID texture = storage->texture_create();
+		storage->material_set_param(material, "t", texture);
+		const RID rt = begin_target(4, 4, Color(0.25, 0.25, 0.25, 1));
+		Item *item = new_item();
+		item->material = material;
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		draw_items({ item });
+		EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], c.shown, 1)) << c.hint;
+
+		storage->texture_allocate(texture, 4, 4, 1, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0);
+		EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR)) << c.hint;
+		Ref<Image> face;
+		face.instance();
+		face->create(4, 4, false, Image::FORMAT_RGBA8);
+		face->fill(Color(1, 0, 0, 1));
+		for (int i = 0; i < 6; i++) {
+			storage->texture_set_data(texture, face, i);
+		}
+		EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR)) << c.hint;
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		GLint bound = 0, width = -1;
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, record->tex_id);
+		gl.GetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
+		gl.GetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_TEXTURE_WIDTH, &width);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+		EXPECT_EQ(GLuint(bound), record->tex_id) << c.hint;
+		EXPECT_EQ(width, 4) << c.hint;
+		storage->free(rt);
+		storage->free(material);
+		storage->free(shader);
+		storage->free(texture);
+	}
+}
+
 TEST_F(GLCanvasMaterialTextureTest, TheItemsTexturesTheMaterialsAndItsBlockTakeTheirUnitsAndBinding) {
 	// Unit 0 the item's texture, 1 its normal map, 2 and up the material's
 	// samplers; the material's values at block binding 2.
