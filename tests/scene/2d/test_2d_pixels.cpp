@@ -319,19 +319,20 @@ TEST_F(Pixels2DTest, ProxyAndAnimatedTexturesShowTheTextureTheyLinkTo) {
 	EXPECT_EQ(errors.count(), 0u);
 }
 
+// The pixel at (p_x, p_y) from the top of the window's back buffer.
+static Pixel window_at(int p_x, int p_y) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	gl.ReadBuffer(GL_BACK);
+	uint8_t px[4];
+	gl.ReadPixels(p_x, GLTestContext::window_height() - 1 - p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	return Pixel{ px[0], px[1], px[2], 255 };
+}
+
 // A viewport on the window whose frame draws nothing reaches the window as
 // its clear colour without a copy; its texture still reads as cleared, also
 // after a resize.
 TEST_F(Pixels2DTest, FrameDrawingNothingShowsTheClearColourOnTheWindowAndInTheTexture) {
-	const int h = GLTestContext::window_height();
-	auto window_at = [h](int p_x, int p_y) {
-		const GLFunctions &gl = GLLoader::gl;
-		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-		gl.ReadBuffer(GL_BACK);
-		uint8_t px[4];
-		gl.ReadPixels(p_x, h - 1 - p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-		return Pixel{ px[0], px[1], px[2], 255 };
-	};
 	server->set_default_clear_color(Color(0, 0, 1, 1));
 	server->viewport_attach_to_screen(viewport, Rect2(0, 0, SIZE, SIZE));
 	DrawProbe *p = rect_node(root(), Rect2(0, 0, SIZE, SIZE), Color(1, 0, 0, 1));
@@ -360,15 +361,6 @@ TEST_F(Pixels2DTest, FrameDrawingNothingShowsTheClearColourOnTheWindowAndInTheTe
 // the later one shows on top, whatever parent it has off the window; only a
 // parent on the window itself is drawn, and so blitted, after its child.
 TEST_F(Pixels2DTest, ViewportsOnTheWindowAreBlittedInActivationOrder) {
-	const int h = GLTestContext::window_height();
-	auto window_at = [h](int p_x, int p_y) {
-		const GLFunctions &gl = GLLoader::gl;
-		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-		gl.ReadBuffer(GL_BACK);
-		uint8_t px[4];
-		gl.ReadPixels(p_x, h - 1 - p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-		return Pixel{ px[0], px[1], px[2], 255 };
-	};
 	enum Parent { NONE, OFF_THE_WINDOW, THE_FIRST };
 	const struct {
 		Parent second_parent;
