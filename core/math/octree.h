@@ -899,6 +899,9 @@ OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subi
 		if (!insertion_refused) {
 			_insert_element(&e, root);
 		}
+		// An element an octant could not be made for would be listed in
+		// octants that do not exist and its pairs walked through null: it is
+		// taken out again and not created.
 		if (unlikely(insertion_refused)) {
 			_undo_refused_insertion(&e);
 			element_table.erase(E);
