@@ -1792,6 +1792,18 @@ void RasterizerStorageGLES3::render_target_set_flag(RID p_render_target, RenderT
 			_render_target_clear(rt);
 			_render_target_allocate(rt);
 			break;
+		case RENDER_TARGET_FLAG_TRANSPARENT: {
+			// A target allocated opaque without 3D effects keeps two bits of
+			// alpha: made transparent over that buffer, every alpha drawn
+			// into it would be rounded to thirds (a half-transparent rect
+			// reads back 0.67). Such a buffer is made again with eight bits;
+			// any other already holds its alpha and stays.
+			const Texture *texture = p_value && rt->fbo ? texture_owner.get_or_null(rt->texture) : nullptr;
+			if (texture && texture->gl_internal_format_cache == GL_RGB10_A2) {
+				_render_target_clear(rt);
+				_render_target_allocate(rt);
+			}
+		} break;
 		default:
 			break;
 	}

@@ -6,6 +6,8 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 #include "tests/support/printed_lines.h"
 
+#include "servers/visual/shader_types.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -371,6 +373,68 @@ TEST_F(GLRenderTargetTest, OnlyAllocationFlagsAndChangesReallocate) {
 	EXPECT_EQ(errors->last(), "Index p_flag = 8 is out of bounds (RENDER_TARGET_FLAG_MAX = 8).");
 	errors->clear();
 	storage->free(rid);
+}
+
+// A 2D target allocated opaque keeps two bits of alpha; a viewport turns
+// its background transparent after its size and usage have allocated it.
+// Half-transparent green drawn over the cleared target reads back half
+// alpha through the target's texture in either order, by each blend mode
+// that writes the drawn alpha on a transparent target.
+TEST_F(GLRenderTargetTest, TargetTurnedTransparentAfterItsAllocationKeepsTheAlphaDrawn) {
+	GL_TEST_REQUIRE_CONTEXT();
+	typedef RasterizerStorage S;
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const struct {
+		bool transparent_after_allocation;
+		const char *render_mode; // none: the default canvas program (mix)
+		Color read;
+	} cases[] = {
+		{ false, nullptr, Color(0, 0.5, 0, 0.5) },
+		{ true, nullptr, Color(0, 0.5, 0, 0.5) },
+		{ true, "blend_premul_alpha", Color(0, 1, 0, 0.5) },
+		{ true, "blend_disabled", Color(0, 1, 0, 0.5) },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.render_mode ? c.render_mode : "mix") + (c.transparent_after_allocation ? ", transparent after allocation" : ", transparent first"));
+		const RID rid = c.transparent_after_allocation
+				? make(8, 8, { { S::RENDER_TARGET_FLAG_NO_3D, true }, { S::RENDER_TARGET_FLAG_NO_3D_EFFECTS, true } })
+				: make(8, 8, { { S::RENDER_TARGET_FLAG_TRANSPARENT, true }, { S::RENDER_TARGET_FLAG_NO_3D, true }, { S::RENDER_TARGET_FLAG_NO_3D_EFFECTS, true } });
+		if (c.transparent_after_allocation) {
+			storage->render_target_set_flag(rid, S::RENDER_TARGET_FLAG_TRANSPARENT, true);
+		}
+		driver->set_current_render_target(rid);
+		driver->clear_render_target(Color(0, 0, 0, 0));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 8, 8), Color(0, 1, 0, 0.5));
+		RID shader, material;
+		if (c.render_mode) {
+			shader = storage->shader_create();
+			storage->shader_set_code(shader, String("shader_type canvas_item;\nrender_mode ") + c.render_mode + ";\n");
+			material = storage->material_create();
+			storage->material_set_shader(material, shader);
+			item->material = material;
+		}
+		draw_items({ item });
+		Ref<Image> image = storage->texture_get_data(storage->render_target_get_texture(rid), 0);
+		ASSERT_TRUE(image.is_valid());
+		image->lock();
+		const Color px = image->get_pixel(1, 1);
+		image->unlock();
+		EXPECT_NEAR(px.r, c.read.r, 1.5 / 255);
+		EXPECT_NEAR(px.g, c.read.g, 1.5 / 255);
+		EXPECT_NEAR(px.b, c.read.b, 1.5 / 255);
+		EXPECT_NEAR(px.a, c.read.a, 1.5 / 255);
+		driver->set_current_render_target(RID());
+		storage->free(rid);
+		if (c.render_mode) {
+			storage->free(material);
+			storage->free(shader);
+		}
+	}
+	if (types) {
+		memdelete(types);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 TEST_F(GLRenderTargetTest, ExternalTextureStandsInForTheOwnTextureAndStaysTheCallers) {
