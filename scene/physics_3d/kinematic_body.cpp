@@ -87,8 +87,9 @@ bool KinematicBody::move_and_collide(const Vector3 &p_motion, bool p_infinite_in
 }
 
 // Pushes the body out of what its ray shapes reach into; the deepest ray
-// contact becomes the record. Depths are compared by magnitude, since a
-// server may report them negative.
+// contact becomes the record. Depths are compared by magnitude: the Bullet
+// server reports them negative, where a signed comparison would make the
+// shallowest ray's contact the record there.
 bool KinematicBody::_separate_raycast_shapes(bool p_infinite_inertia, Collision &r_collision) {
 	static const int max_results = 8;
 	PhysicsServer::SeparationResult sep[max_results];
