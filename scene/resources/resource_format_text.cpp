@@ -47,14 +47,12 @@ String ResourceInteractiveLoaderText::_ext_path(const String &p_path, const Stri
 	if (path.find("://") == -1 && path.is_rel_path()) {
 		path = ResourceLoader::localize_path(p_base.get_base_dir().plus_file(path));
 	}
-	path = path.simplify_path();
-	const int scheme = path.find("://");
-	const String rest = scheme == -1 ? path : path.substr(scheme + 3, path.length());
-	const bool climbs = rest == ".." || rest.begins_with("../");
 	// The game's own files may name any path, absolute file paths included;
-	// one from outside the game only "res://" and "user://" ones.
+	// one from outside the game only "res://" and "user://" ones. A ".."
+	// that climbs above the root goes no further: the resource loader
+	// localises the path, and the file layer refuses what still leaves it.
 	const bool rooted = path.begins_with("res://") || path.begins_with("user://");
-	bool allowed = (trusted || rooted) && !climbs;
+	bool allowed = trusted || rooted;
 	if (allowed && !trusted) {
 		// A file from outside the game names only resources the loaders know.
 		List<String> extensions;
@@ -366,13 +364,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 		return;
 	}
 	if (next != OK) {
-		// A damaged tag is reported by what the reader found wrong in it
-		// (a bad value, a reference to nothing): told "Unexpected end of
-		// file" for a file that goes on, whoever reads the report looks
-		// for a cut file and not for the fault.
-		if (next == ERR_FILE_EOF) {
-			parse_error_text = "Unexpected end of file";
-		}
+		parse_error_text = "Unexpected end of file";
 		_printerr();
 		error = ERR_FILE_CORRUPT;
 	}

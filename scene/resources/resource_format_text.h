@@ -30,9 +30,7 @@
 // or "resource_path" property is set, its scene makes no connections, its
 // object values are of reference-counted classes other than scripts, and
 // its external references (by id or by path) must be "res://" or "user://"
-// paths of a known resource extension, not of a script. External paths are
-// simplified, and a path that climbs out of its root is refused in every
-// mode.
+// paths of a known resource extension, not of a script.
 //
 // The loader reads the whole file into memory first (one read, then the
 // parser takes characters from the buffer).

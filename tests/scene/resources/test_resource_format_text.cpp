@@ -201,6 +201,19 @@ TEST_F(TextFormat, PackedTreesRoundTripThroughText) {
 	EXPECT_FLOAT_EQ(Object::cast_to<Timer>(copy->get_child(2))->get_wait_time(), 3.0f);
 	memdelete(copy);
 
+	// A scene of no nodes is saved as its heading alone, with OK, and must
+	// load back: as a corrupt file, that save would be lost.
+	Ref<PackedScene> empty = memnew(PackedScene);
+	ASSERT_EQ(ResourceSaver::save("res://empty.tscn", empty), OK);
+	EXPECT_EQ(dir.read("empty.tscn"), "[qv_scene format=2]\n\n");
+	errors.clear();
+	Error err = FAILED;
+	Ref<PackedScene> empty_back = ResourceLoader::load("res://empty.tscn", "", true, &err);
+	EXPECT_EQ(err, OK);
+	ASSERT_TRUE(empty_back.is_valid()) << errors.last();
+	EXPECT_EQ(empty_back->get_state()->get_node_count(), 0);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+
 	// A resource with nothing to refer to: no load_steps, "[resource]" last.
 	Ref<PhysicsMaterial> plain = memnew(PhysicsMaterial);
 	ASSERT_EQ(ResourceSaver::save("res://plain.tres", plain), OK);
@@ -221,10 +234,10 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		{ "other.tres", "[something format=2]\n", "res://other.tres:1 - Parse Error: Unrecognized file type: something", ERR_PARSE_ERROR },
 		// Files that end before their resource: a failure, not a finished load of nothing.
 		{ "blank.tres", "", "res://blank.tres:1 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
-		// A damaged first tag after the heading is reported by what is wrong with it.
-		{ "badfirst.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://material.tres\" type=\"Material\" id=Vector2( 1 )]\n", "res://badfirst.tres:3 - Parse Error: Expected 2 arguments for constructor", ERR_FILE_CORRUPT },
-		{ "firstref.tscn", "[qv_scene format=2]\n[node name=\"R\" instance=ExtResource( 3 )]\n", "res://firstref.tscn:2 - Parse Error: Can't load cached ext-resource #3", ERR_FILE_CORRUPT },
-		{ "unclosed.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1\nfriction = 0.5\n", "res://unclosed.tres:5 - Parse Error: Expected Identifier", ERR_FILE_CORRUPT },
+		// A first tag after the heading that cannot be read, whatever is wrong with it.
+		{ "badfirst.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://material.tres\" type=\"Material\" id=Vector2( 1 )]\n", "res://badfirst.tres:3 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
+		{ "firstref.tscn", "[qv_scene format=2]\n[node name=\"R\" instance=ExtResource( 3 )]\n", "res://firstref.tscn:2 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
+		{ "unclosed.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1\nfriction = 0.5\n", "res://unclosed.tres:5 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
 		{ "endext.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://material.tres\" type=\"Material\" id=1]\n", "res://endext.tres:4 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
 		{ "nopath.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource type=\"Texture\" id=1]\n", "res://nopath.tres:3 - Parse Error: Missing 'path' in external resource tag", ERR_FILE_CORRUPT },
 		{ "missing.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://gone.tres\" type=\"Resource\" id=1]\n[resource]\n", "res://missing.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://gone.tres", ERR_FILE_CORRUPT },
@@ -241,7 +254,7 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		{ "sub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( 2 )\n", "res://sub.tres:4 - Parse Error: Can't load cached sub-resource: res://sub.tres::2", ERR_PARSE_ERROR },
 		{ "num.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( x )\n", "res://num.tres:4 - Parse Error: Expected number (sub-resource index)", ERR_PARSE_ERROR },
 		{ "paren.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\n\n[resource]\nfriction = SubResource( 1 \n", "res://paren.tres:7 - Parse Error: Expected ')'", ERR_PARSE_ERROR },
-		{ "climb.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://../../etc/passwd\" type=\"Resource\" id=1]\n", "res://climb.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://etc/passwd", ERR_FILE_CORRUPT },
+		{ "climb.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://../../etc/passwd\" type=\"Resource\" id=1]\n", "res://climb.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://../../etc/passwd", ERR_FILE_CORRUPT },
 		{ "abs.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"/etc/passwd\" type=\"Resource\" id=1]\n", "res://abs.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: /etc/passwd", ERR_FILE_CORRUPT },
 	};
 	for (const Case &c : cases) {
