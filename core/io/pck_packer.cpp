@@ -1,6 +1,5 @@
 #include "core/io/pck_packer.h"
 
-#include "core/base/os_core.h"
 #include "core/io/file_access_pack.h"
 #include "core/object/class_db.h"
 
@@ -142,13 +141,16 @@ Error PCKPacker::flush(bool p_verbose) {
 		err = _pad_to(ofs);
 
 		const int done = i + 1;
+		// Progress is for the terminal of whoever asked for it, rewritten in
+		// place: straight to the standard output, not into the log.
 		if (p_verbose && done % 100 == 0) {
-			OSCore::get_singleton()->print("%i/%i (%.2f)\r", done, files.size(), float(done) / files.size() * 100);
+			fprintf(stdout, "%i/%i (%.2f)\r", done, files.size(), float(done) / files.size() * 100);
 			fflush(stdout);
 		}
 	}
 	if (p_verbose && err == OK) {
-		OSCore::get_singleton()->print("\n");
+		fputc('\n', stdout);
+		fflush(stdout);
 	}
 
 	file->flush();

@@ -2,6 +2,8 @@
 // reader, and its refusals: unwritable packs, missing or shrinking sources,
 // failed writes.
 
+#include "core/base/logger.h"
+#include "core/base/os_core.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/pck_packer.h"
 #include "core/object/class_db.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -292,7 +296,30 @@ TEST(PCKPackerDeathTest, AFailedWriteIsNeverOK) {
 	EXPECT_EXIT(pack_under_limit(), testing::ExitedWithCode(ERR_FILE_CANT_WRITE), "");
 }
 
+namespace {
+// What reaches the OS's loggers (the log file among them).
+struct LoggedText : public Logger {
+	std::string *out;
+	explicit LoggedText(std::string *p_out) :
+			out(p_out) {}
+	void logv(const char *p_format, va_list p_list, bool p_err) override {
+		char buf[512];
+		vsnprintf(buf, sizeof(buf), p_format, p_list);
+		*out += buf;
+	}
+};
+} // namespace
+
+// Progress goes to the terminal only, not into the log.
 TEST(PCKPacker, VerboseProgressAndScriptRegistration) {
+	// The OS owns its loggers until it goes, so the capture outlives the test.
+	static std::string logged;
+	static bool added = false;
+	if (!added) {
+		OSCore::get_singleton()->add_logger(memnew(LoggedText(&logged)));
+		added = true;
+	}
+	logged.clear();
 	TempDir dir;
 	dir.write("one", "1");
 	Ref<PCKPacker> packer;
@@ -304,6 +331,7 @@ TEST(PCKPacker, VerboseProgressAndScriptRegistration) {
 	testing::internal::CaptureStdout();
 	ASSERT_EQ(packer->flush(true), OK);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "100/250 (40.00)\r200/250 (80.00)\r\n");
+	EXPECT_EQ(logged.find("100/250"), std::string::npos) << logged;
 
 	Object *made = ClassDB::instance("PCKPacker");
 	ASSERT_TRUE(made);
