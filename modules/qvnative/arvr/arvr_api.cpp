@@ -40,17 +40,6 @@ int qvn_xr_joypad(ARVRServer *p_server, int p_controller_id) {
 	return tracker ? tracker->get_joy_id() : -1;
 }
 
-// Whether every function the engine will read is set: the record is
-// called without further checks for as long as the interface lives.
-bool qvn_xr_record_complete(const quoven_arvr_interface_qvnative *p_interface) {
-	const quoven_arvr_interface_qvnative &r = *p_interface;
-	const bool base = r.constructor && r.destructor && r.get_name && r.get_capabilities && r.get_anchor_detection_is_enabled &&
-			r.set_anchor_detection_is_enabled && r.is_stereo && r.is_initialized && r.initialize && r.uninitialize &&
-			r.get_render_targetsize && r.get_transform_for_eye && r.fill_projection_for_eye && r.commit_for_eye && r.process;
-	const bool has_1_1 = r.version.major > 1 || (r.version.major == 1 && r.version.minor >= 1);
-	return base && (!has_1_1 || (r.get_external_texture_for_eye && r.notification && r.get_camera_feed_id));
-}
-
 } // namespace
 
 void quoven_arvr_register_interface(const quoven_arvr_interface_qvnative *p_interface) {
@@ -58,7 +47,6 @@ void quoven_arvr_register_interface(const quoven_arvr_interface_qvnative *p_inte
 	// handing no record would have it read through a null pointer.
 	ERR_FAIL_NULL(p_interface);
 	ERR_FAIL_COND((p_interface->version.major == 0) || (p_interface->version.major > 10));
-	ERR_FAIL_COND_MSG(!qvn_xr_record_complete(p_interface), "An XR interface record leaves a function it must provide empty; the interface is not registered.");
 	Ref<ARVRInterfaceQVNative> xr;
 	xr.instance();
 	xr->set_interface(p_interface);
@@ -85,7 +73,6 @@ void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect
 	// rasterizer itself refuses a handle that names no render target.
 	ERR_FAIL_NULL(p_render_target);
 	ERR_FAIL_NULL(p_rect);
-	ERR_FAIL_NULL(RedoruRezizeGlobals::storage);
 	// The library's handle is looked up before the rasterizer reads it.
 	const RID target = *qvn_value<RID>(p_render_target);
 	Rect2 screen_rect = *qvn_value<Rect2>(p_rect);
@@ -95,6 +82,8 @@ void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect
 		screen_rect.size.x /= 2.0;
 		screen_rect.position.x += screen_rect.size.x;
 	}
+	// No rasterizer when no driver gave its factory: it would be called
+	// through a null pointer.
 	Rasterizer *rasterizer = RedoruRezizeGlobals::rasterizer;
 	ERR_FAIL_NULL(rasterizer);
 	rasterizer->set_current_render_target(RID());
@@ -104,6 +93,9 @@ void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect
 quoven_int quoven_arvr_get_texid(quoven_rid *p_render_target) {
 	// A null handle pointer would be read and crash the game.
 	ERR_FAIL_NULL_V(p_render_target, 0);
+	// No storage without a rasterizer (no driver gave its factory), and no
+	// rendering server before it is made or after it is freed: either would
+	// be called through a null pointer.
 	ERR_FAIL_NULL_V(RedoruRezizeGlobals::storage, 0);
 	ERR_FAIL_NULL_V(RedoruRezize::get_singleton(), 0);
 	const RID texture = RedoruRezizeGlobals::storage->render_target_get_texture(*qvn_value<RID>(p_render_target));

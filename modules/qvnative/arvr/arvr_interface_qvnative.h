@@ -5,6 +5,10 @@
 // the record of function pointers a native library registered. The object
 // calls the record's constructor when the record is set and its destructor
 // exactly once, when the record is replaced or the object goes.
+//
+// A record is taken as the library gives it, empty functions included: each
+// operation checks the function it is about to call (calling an empty one
+// would crash the game), reports it and answers as it does without a record.
 
 #include "modules/qvnative/include/quoven_native.h"
 #include "servers/arvr/arvr_interface.h"

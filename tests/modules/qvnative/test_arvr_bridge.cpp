@@ -446,28 +446,88 @@ TEST_F(ARVRBridgeTest, BlitsSplitTheRectanglePerEyeOfARealTarget) {
 	recorder.get_storage()->free(*qvn_value<RID>(&target));
 }
 
-TEST_F(ARVRBridgeTest, ARecordWithAnEmptyFunctionIsRefused) {
-	records.push_back(xr_record(1, 1));
-	records.back().process = nullptr;
-	records.push_back(xr_record(1, 1));
-	records.back().get_camera_feed_id = nullptr; // read from 1.1 records
-	records.push_back(xr_record(1, 0));
+// A record may leave empty a function its library is never asked for: it
+// registers and the rest of it works. An operation whose function is empty
+// reports it and answers as without a record, instead of calling through
+// null. Each case empties one field of a 1.1 record; its call checks the
+// answer and that the library was not reached.
+TEST_F(ARVRBridgeTest, ARecordWithAnEmptyFunctionRegistersAndThatOperationAnswersNeutrally) {
+	using Record = quoven_arvr_interface_qvnative;
+	using XR = Ref<ARVRInterfaceQVNative>;
+	const RID target = RID(&rid_data[0]);
+	struct Case {
+		std::string field;
+		std::function<void(Record &)> empty;
+		std::function<void(XR &)> call; // after the registration
+		std::string returned; // what the report names as returned; "" for none
+	};
+	const Case cases[] = {
+		// The registration is the constructor's call, and the name's.
+		{ "constructor", [](Record &r) { r.constructor = nullptr; r.destructor = [](void *p_data) { EXPECT_EQ(p_data, nullptr); }; }, [](XR &) {}, "" },
+		{ "get_name", [](Record &r) { r.get_name = nullptr; }, [](XR &xr) { EXPECT_EQ(String(xr->get_name()), ""); }, "StringName()" },
+		// Replacing the record is the old one's destructor call.
+		{ "destructor", [](Record &r) { r.destructor = nullptr; }, [&](XR &xr) { xr->set_interface(&record_1_1); }, "" },
+		{ "get_capabilities", [](Record &r) { r.get_capabilities = nullptr; }, [](XR &xr) { EXPECT_EQ(xr->get_capabilities(), 0); }, "0" },
+		{ "get_anchor_detection_is_enabled", [](Record &r) { r.get_anchor_detection_is_enabled = nullptr; }, [](XR &xr) { EXPECT_FALSE(xr->get_anchor_detection_is_enabled()); }, "false" },
+		{ "set_anchor_detection_is_enabled", [](Record &r) { r.set_anchor_detection_is_enabled = nullptr; }, [](XR &xr) { xr->set_anchor_detection_is_enabled(true); }, "" },
+		{ "is_stereo", [](Record &r) { r.is_stereo = nullptr; }, [](XR &xr) { EXPECT_FALSE(xr->is_stereo()); }, "false" },
+		{ "is_initialized", [](Record &r) { r.is_initialized = nullptr; }, [](XR &xr) { EXPECT_FALSE(xr->is_initialized()); }, "false" },
+		{ "initialize", [](Record &r) { r.initialize = nullptr; },
+				[&](XR &xr) {
+					EXPECT_FALSE(xr->initialize());
+					EXPECT_TRUE(server->get_primary_interface().is_null());
+				},
+				"false" },
+		// The device stays up, and so the view stays with it.
+		{ "uninitialize", [](Record &r) { r.uninitialize = nullptr; },
+				[&](XR &xr) {
+					ASSERT_TRUE(xr->initialize());
+					xr->uninitialize();
+					EXPECT_EQ(server->get_primary_interface(), Ref<ARVRInterface>(xr));
+					server->clear_primary_interface_if(xr.ptr());
+					xr_log.initialized = false;
+				},
+				"" },
+		{ "get_render_targetsize", [](Record &r) { r.get_render_targetsize = nullptr; }, [](XR &xr) { EXPECT_EQ(xr->get_render_targetsize(), Size2()); }, "Size2()" },
+		{ "get_transform_for_eye", [](Record &r) { r.get_transform_for_eye = nullptr; }, [](XR &xr) { EXPECT_EQ(xr->get_transform_for_eye(ARVRInterface::EYE_LEFT, Transform(Basis(), Vector3(1, 2, 3))), Transform()); }, "Transform()" },
+		{ "fill_projection_for_eye", [](Record &r) { r.fill_projection_for_eye = nullptr; }, [](XR &xr) { EXPECT_TRUE(xr_is_identity(xr->get_projection_for_eye(ARVRInterface::EYE_LEFT, 1.5, 0.1, 100))); }, "CameraMatrix()" },
+		{ "commit_for_eye", [](Record &r) { r.commit_for_eye = nullptr; }, [&](XR &xr) { xr->commit_for_eye(ARVRInterface::EYE_LEFT, target, Rect2(0, 0, 640, 720)); }, "" },
+		{ "process", [](Record &r) { r.process = nullptr; }, [](XR &xr) { xr->process(); }, "" },
+		{ "get_external_texture_for_eye", [](Record &r) { r.get_external_texture_for_eye = nullptr; }, [](XR &xr) { EXPECT_EQ(xr->get_external_texture_for_eye(ARVRInterface::EYE_RIGHT), 0u); }, "0" },
+		{ "notification", [](Record &r) { r.notification = nullptr; }, [](XR &xr) { xr->notification(3); }, "" },
+		{ "get_camera_feed_id", [](Record &r) { r.get_camera_feed_id = nullptr; }, [](XR &xr) { EXPECT_EQ(xr->get_camera_feed_id(), 0); }, "0" },
+	};
+	// Made in full first: a registered record must stay where it is.
+	for (const Case &c : cases) {
+		records.push_back(xr_record(1, 1));
+		c.empty(records.back());
+	}
 	for (size_t i = 0; i < records.size(); i++) {
+		const Case &c = cases[i];
+		SCOPED_TRACE(c.field);
+		xr_log.calls.clear();
 		ErrorCapture errors;
-		api.quoven_arvr_register_interface(&records[i]);
-		EXPECT_EQ(errors.count(), i < 2 ? 1u : 0u) << i;
+		XR xr = registered(records[i]);
+		ASSERT_TRUE(xr.is_valid());
+		c.call(xr);
+		ASSERT_GE(errors.count(), 1u);
+		const std::string report = "Condition \"interface->" + c.field + " == nullptr\" is true." + (c.returned.empty() ? "" : " Returned: " + c.returned);
+		for (const CapturedError &e : errors.errors) {
+			EXPECT_EQ(e.error, report);
+		}
+		// The library saw none of the empty operation's effects, and the
+		// rest of its record still answers.
+		for (const char *effect : { "anchor on", "commit 1", "process", "notification 3" }) {
+			EXPECT_EQ(std::count(xr_log.calls.begin(), xr_log.calls.end(), effect), 0) << effect;
+		}
+		if (c.field != "is_stereo") {
+			EXPECT_TRUE(xr->is_stereo());
+		}
+		if (c.field != "get_name") {
+			EXPECT_EQ(String(xr->get_name()), "Test headset");
+		}
 	}
-	EXPECT_EQ(server->get_interface_count(), 1); // only the complete 1.0 record
-	EXPECT_EQ(xr_log.constructed, 1);
-	// Registered, the two incomplete records would be called through their
-	// empty fields at the server's next process and at the first question
-	// for a camera feed, and the game would crash there.
-	xr_log.initialized = true;
-	server->_process();
-	for (int i = 0; i < server->get_interface_count(); i++) {
-		EXPECT_EQ(server->get_interface(i)->get_camera_feed_id(), 0) << i; // the 1.0 record has no such field
-	}
-	EXPECT_EQ(std::count(xr_log.calls.begin(), xr_log.calls.end(), "process"), 1);
+	EXPECT_EQ(server->get_interface_count(), int(records.size()));
 }
 
 // A library's null pointer is refused with a report naming it, instead of
