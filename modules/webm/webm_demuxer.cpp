@@ -64,10 +64,11 @@ webm::Status MkvReader::Skip(std::uint64_t p_num_to_skip, std::uint64_t *p_num_a
 	if (p_num_to_skip == 0) {
 		return webm::Status(webm::Status::kOkCompleted);
 	}
-	// The length from the open, and no seek until the next read: the open's
-	// walk skips every frame of the file, and asking the file each time
-	// (get_len seeks to the end and back) threw its read buffer away at
-	// every frame. A file cut since the open fails at that next read.
+	// The length from the open, and no seek until the next read: frames of
+	// other tracks (and at the open every cluster body) are skipped, and
+	// asking the file each time (get_len seeks to the end and back) threw
+	// its read buffer away at every frame. Skipping stops at the end of the
+	// file, so a cut file ends there.
 	const uint64_t len = file_length != 0 ? file_length : file_access->get_len();
 	const uint64_t left = len > position ? len - position : 0;
 	if (left == 0) {
@@ -94,8 +95,7 @@ public:
 	// declares it: a size past the whole file would have it ask for as
 	// much as the size says and end the process when that is refused. The
 	// segment, its clusters and their blocks are read as they stream (a
-	// frame through the frame reader, which checks what is there); the
-	// walk at the open is what refuses a file cut short.
+	// frame through the frame reader, which checks what is there).
 	webm::Status OnElementBegin(const webm::ElementMetadata &p_metadata, webm::Action *r_action) override {
 		const webm::Id id = p_metadata.id;
 		const bool streamed = id == webm::Id::kSegment || id == webm::Id::kCluster || id == webm::Id::kBlockGroup || id == webm::Id::kBlock || id == webm::Id::kSimpleBlock;
@@ -107,6 +107,16 @@ public:
 			return webm::Status(webm::Status::kInvalidElementSize);
 		}
 		*r_action = webm::Action::kRead;
+		if (id == webm::Id::kCluster && owner->walking) {
+			// The open takes each cluster's place and size, its index entry;
+			// what is inside is read when it is played. A cluster of unknown
+			// size ends only where the next top-level element begins, so its
+			// blocks are walked (their frames skipped) to find it.
+			owner->clusters_seen = true;
+			if (p_metadata.size != webm::kUnknownElementSize) {
+				*r_action = webm::Action::kSkip;
+			}
+		}
 		return webm::Status(webm::Status::kOkCompleted);
 	}
 
@@ -215,11 +225,13 @@ webm::Status WebmTrackReader::_read_frame(webm::Reader *p_reader, uint64_t *p_by
 	WebmPacket *target = block_track == want_video ? target_video : target_audio;
 	const uint64_t size = *p_bytes_remaining;
 	if (size > WEBM_MAX_FRAME_BYTES) {
-		return webm::Status(webm::Status::kNotEnoughMemory);
+		return webm::Status(webm::Status::kInvalidElementSize);
 	}
 	if ((int64_t)size > target->capacity) {
 		uint8_t *grown = (uint8_t *)realloc(target->data, size);
 		if (!grown) {
+			// The packet keeps its buffer, capacity and size 0.
+			refused_frame_bytes = size;
 			return webm::Status(webm::Status::kNotEnoughMemory);
 		}
 		target->data = grown;
@@ -247,13 +259,16 @@ WebmTrackReader::WebmTrackReader(MkvReader *p_reader, int p_video_index, int p_a
 	if (!reader->is_open()) {
 		return;
 	}
-	// The whole document, frames skipped: a file that does not parse to its
-	// end is not opened. Opened, a cut or damaged file would play up to the
-	// damage and then stop as if it had ended there.
+	// The headers and the index of the clusters (their bodies skipped).
+	// A file cut inside its clusters opens: it plays up to the cut, where
+	// reading meets the end of the data.
 	walking = true;
 	const webm::Status s = parser.Feed(events, reader);
 	walking = false;
-	if (!webm_status_ok(s)) {
+	// Past the first cluster only damage (a parse error) fails the open; the
+	// data running out there is a cut inside the clusters.
+	const bool cut_in_clusters = clusters_seen && !s.is_parsing_error();
+	if (!webm_status_ok(s) && !cut_in_clusters) {
 		// Bytes that are no EBML document at all (another format under
 		// this name) are refused without a word, as before any parse.
 		if (ebml_seen) {
@@ -334,14 +349,20 @@ bool WebmTrackReader::read_packets(WebmPacket *p_video, WebmPacket *p_audio) {
 	if (stalled) {
 		return false; // a cluster without blocks: no damage to report
 	}
-	if (!webm_status_ok(s)) {
-		// The walk at the open read the whole file, so this is a file that
-		// changed under the reader. The stream ends here, with a report:
-		// the parser cannot go on past damage, so a stream left open would
-		// make its playback wait for frames that never come and play on
-		// for ever; ended without a word, a damaged or truncated file
-		// would pass for one played through to its end.
-		ERR_PRINT(String("WebM data is damaged or cut short near byte ") + itos((int64_t)reader->Position()) + ".");
+	// Damage or a cut in the clusters (the open read only their index), a
+	// refused packet buffer, or the end of the last cluster: the stream ends
+	// here. The parser cannot go on past damage, and a stream left open
+	// would make its playback wait for frames that never come and play on
+	// for ever. A frame the allocator refused room for is not read past
+	// either: the pictures after it are decoded from it, and would come out
+	// wrong without it.
+	if (refused_frame_bytes != 0) {
+		ERR_PRINT(String("WebM file \"") + reader->get_path() + "\": no memory for a frame of " + itos((int64_t)refused_frame_bytes) + " bytes near byte " + itos((int64_t)reader->Position()) + "; playback ends there.");
+		refused_frame_bytes = 0;
+	} else if (!webm_status_ok(s)) {
+		// Bad input gets a clear error: ended without a word, a damaged or
+		// cut file would pass for one played through to its end.
+		ERR_PRINT(String("WebM file \"") + reader->get_path() + "\" is damaged or cut short near byte " + itos((int64_t)reader->Position()) + "; playback ends there.");
 	}
 	end_of_stream = true;
 	return false;

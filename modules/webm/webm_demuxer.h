@@ -6,14 +6,15 @@
 // video and one audio track and hands out their compressed frames in file
 // order as WebmPacket records.
 //
-// The construction walks the whole document once, every cluster and block
-// header included but no frame's bytes, and a file that does not parse to
-// its end does not open: a damaged or cut file gives no playback at all
-// rather than one that plays up to the damage. Reading then starts again at
-// the top with a fresh parser, which runs incrementally: each read_packets()
+// The construction walks the document's headers and the index of its
+// clusters (each cluster's id and size, its body skipped): a file whose
+// headers or index do not parse does not open, and one cut inside its
+// clusters opens and plays up to the cut. Reading then starts again at the
+// top with a fresh parser, which runs incrementally: each read_packets()
 // feeds it until the next frame of a wanted track has been read, and pauses
 // there (a callback that answers "would block" is called again when parsing
-// resumes). Frames of other tracks are skipped without being read.
+// resumes). Frames of other tracks are skipped without being read. Damage
+// met while reading ends the stream there, with a report naming the file.
 
 #include <cstdint>
 #include <string>
@@ -101,7 +102,8 @@ private:
 	AudioCodec audio_codec = NO_AUDIO;
 	bool ebml_seen = false; // an EBML header was met (whatever document type it names)
 	bool segment_seen = false;
-	bool walking = false; // the construction's walk over the whole document
+	bool clusters_seen = false; // the open's walk got past the headers to the first cluster
+	bool walking = false; // the construction's walk over the headers and the cluster index
 	bool walked = false; // headers are known: the reading pass leaves them be
 	uint64_t timecode_scale = 1000000; // nanoseconds per timecode unit
 	double duration = -1; // in timecode units; -1 when the file declares none
@@ -118,6 +120,7 @@ private:
 	bool end_of_stream = false;
 	bool cluster_has_blocks = false; // the cluster being parsed has met a block
 	bool stalled = false; // a cluster without blocks was met: nothing more is read
+	uint64_t refused_frame_bytes = 0; // a packet buffer the allocator refused for a frame this long
 
 	void _choose_tracks(int p_video_index, int p_audio_index);
 	webm::Status _read_frame(webm::Reader *p_reader, uint64_t *p_bytes_remaining);
@@ -125,9 +128,10 @@ private:
 public:
 	bool get_is_open() const { return is_open; }
 	// Fills the packet of the frame's track (the other gets size 0); false
-	// at the end of the stream, on a read error or on damaged data (a file
-	// that changed since the open), and from a cluster without blocks on
-	// (which ends the stream there).
+	// at the end of the stream, on a read error, on damaged or cut data in
+	// the clusters, when the packet's buffer cannot grow (the packet is left
+	// empty), and from a cluster without blocks on. Each of these ends the
+	// stream there.
 	bool read_packets(WebmPacket *p_video, WebmPacket *p_audio);
 	bool is_end_of_stream() const { return end_of_stream; }
 

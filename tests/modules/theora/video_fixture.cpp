@@ -40,6 +40,8 @@ const std::map<std::string, std::string> &video_recipes() {
 		{ "vorbis_only.ogv", FFMPEG + TONE_A + "-c:a libvorbis OUT" },
 		{ "vp8_vorbis.webm", FFMPEG + SOURCE + TONE_A + "-ac 2 -c:v libvpx -b:v 400k -c:a libvorbis -shortest OUT" },
 		{ "vp8.webm", FFMPEG + SOURCE + "-c:v libvpx -b:v 400k OUT" },
+		// Five clusters of five frames, each opening with a key frame.
+		{ "vp8_clusters.webm", FFMPEG + SOURCE + "-c:v libvpx -b:v 400k -g 5 -cluster_time_limit 200 OUT" },
 		// Two frames of 2048 x 2048: 16 MB of picture.
 		{ "vp8_2048.webm", std::string(FFMPEG) + "-f lavfi -i testsrc2=size=2048x2048:rate=25:duration=0.08 -c:v libvpx -b:v 400k OUT" },
 		{ "vp8_vorbis_6ch.webm", FFMPEG + SOURCE + TONE_A + "-ac 6 -c:v libvpx -b:v 400k -c:a libvorbis -shortest OUT" },

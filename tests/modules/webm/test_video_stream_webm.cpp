@@ -235,9 +235,10 @@ TEST_F(WebmTest, ClockPauseAndRestart) {
 	EXPECT_FLOAT_EQ(pb->get_playback_position(), 0.04f);
 }
 
-// A bad Vorbis header leaves the video without sound; a file cut short is
-// refused at the open with a report naming it (the open walks every cluster,
-// so it never plays up to the cut); files that are no WebM give no playback.
+// A bad Vorbis header leaves the video without sound; a file cut in its
+// headers is refused at the open with a report naming it, one cut inside its
+// clusters opens and reads up to the cut, where its stream ends with a report
+// naming it; files that are no WebM give no playback.
 TEST_F(WebmTest, DamagedAndForeignFiles) {
 	ErrorCapture errors;
 	const std::string good = video_fixture("vp8_vorbis.webm");
@@ -259,23 +260,54 @@ TEST_F(WebmTest, DamagedAndForeignFiles) {
 	EXPECT_EQ(silent->get_channels(), 0);
 	EXPECT_EQ(silent->get_mix_rate(), 0);
 
-	// Cut in its last cluster, at the header only, and one byte short.
+	// The packets a reader hands out up to the end of its stream.
+	auto packets_of = [](WebmTrackReader &p_reader) {
+		WebmPacket video, audio;
+		int packets = 0;
+		while (packets < 1000 && p_reader.read_packets(&video, &audio)) {
+			packets++;
+		}
+		return packets;
+	};
+	WebmTrackReader whole(new MkvReader(String(good.c_str())), 0, 0);
+	const int all_packets = packets_of(whole);
+	ASSERT_EQ(errors.count(), 0u);
+
+	// Cut in its last cluster, at the header only, and one byte short (in
+	// the cue index after the last cluster, so every frame is there).
 	const struct {
 		const char *name;
 		long keep;
+		bool opens, every_frame;
 	} cuts[] = {
-		{ "vp8_cut_half.webm", (long)bytes.size() / 2 },
-		{ "vp8_cut_header.webm", 40 },
-		{ "vp8_cut_last_byte.webm", (long)bytes.size() - 1 },
+		{ "vp8_cut_half.webm", (long)bytes.size() / 2, true, false },
+		{ "vp8_cut_header.webm", 40, false, false },
+		{ "vp8_cut_last_byte.webm", (long)bytes.size() - 1, true, true },
 	};
 	for (const auto &c : cuts) {
+		SCOPED_TRACE(c.name);
 		errors.clear();
 		const std::string cut = video_fixture_cut("vp8_vorbis.webm", c.name, c.keep);
-		EXPECT_TRUE(open(cut).is_null()) << c.name;
+		const std::string report = "WebM file \"" + cut + "\" is damaged or cut short near byte ";
+		EXPECT_EQ(open(cut).is_valid(), c.opens);
 		WebmTrackReader reader(new MkvReader(String(cut.c_str())), 0, 0);
-		EXPECT_FALSE(reader.get_is_open()) << c.name;
-		ASSERT_EQ(errors.count(), 2u) << c.name;
-		EXPECT_NE(errors.last().find("WebM file \"" + cut + "\" is damaged or cut short near byte "), std::string::npos) << errors.last();
+		EXPECT_EQ(reader.get_is_open(), c.opens);
+		if (!c.opens) {
+			ASSERT_EQ(errors.count(), 2u);
+			EXPECT_NE(errors.last().find(report), std::string::npos) << errors.last();
+			continue;
+		}
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		const int packets = packets_of(reader);
+		EXPECT_GT(packets, 0);
+		if (c.every_frame) {
+			EXPECT_EQ(packets, all_packets);
+		} else {
+			EXPECT_LT(packets, all_packets);
+		}
+		EXPECT_TRUE(reader.is_end_of_stream());
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_NE(errors.last().find(report), std::string::npos) << errors.last();
 	}
 
 	// An EBML header whose document type claims more than the whole file.
@@ -318,14 +350,65 @@ TEST_F(WebmTest, AFileCutWhilePlayingEndsWithAReport) {
 	}
 	EXPECT_GT(packets, 10);
 	EXPECT_TRUE(reader.is_end_of_stream());
+	const std::string report = "WebM file \"" + copy + "\" is damaged or cut short near byte ";
 	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_NE(errors.last().find("WebM data is damaged or cut short near byte"), std::string::npos) << errors.last();
+	EXPECT_NE(errors.last().find(report), std::string::npos) << errors.last();
 	errors.clear();
 	pb->play();
 	EXPECT_LT(play_out(pb), 40);
 	EXPECT_FALSE(pb->is_playing());
 	ASSERT_GE(errors.count(), 1u);
-	EXPECT_NE(errors.errors[0].error.find("WebM data is damaged or cut short near byte"), std::string::npos) << errors.errors[0].error;
+	EXPECT_NE(errors.errors[0].error.find(report), std::string::npos) << errors.errors[0].error;
+}
+
+// Cut inside its fourth cluster of five, a file still has whole headers and
+// a readable cluster index: it opens, shows the pictures before the cut as
+// the whole file's, then its playback finishes, with one report naming the
+// file and where its data stops.
+TEST_F(WebmTest, AFileCutInALaterClusterPlaysUpToTheCut) {
+	const std::string whole = video_fixture("vp8_clusters.webm");
+	std::ifstream in(whole, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::vector<size_t> clusters;
+	for (size_t at = bytes.find("\x1F\x43\xB6\x75"); at != std::string::npos; at = bytes.find("\x1F\x43\xB6\x75", at + 1)) {
+		clusters.push_back(at);
+	}
+	ASSERT_EQ(clusters.size(), 5u);
+	const std::string cut = video_fixture_cut("vp8_clusters.webm", "vp8_clusters_cut.webm", (long)(clusters[3] + clusters[4]) / 2);
+	const std::vector<uint8_t> planes = video_planes(whole, "yuv420p", "libvpx");
+
+	ErrorCapture errors;
+	WebmTrackReader reader(new MkvReader(String(cut.c_str())), 0, 0);
+	ASSERT_TRUE(reader.get_is_open());
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	WebmPacket packet;
+	int intact = 0;
+	while (intact < 100 && reader.read_packets(&packet, nullptr)) {
+		intact++;
+	}
+	// Three whole clusters of five frames, and part of the fourth.
+	EXPECT_GE(intact, 15);
+	EXPECT_LT(intact, 20);
+	EXPECT_TRUE(reader.is_end_of_stream());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_NE(errors.last().find("WebM file \"" + cut + "\" is damaged or cut short near byte "), std::string::npos) << errors.last();
+
+	errors.clear();
+	Ref<VideoStreamPlayback> pb = open(cut);
+	ASSERT_TRUE(pb.is_valid());
+	pb->play();
+	// Frame 0 is dropped at the first update, as in the whole file.
+	double clock = 0;
+	advance_to(pb, clock, 0.035);
+	for (int k = 1; k < intact; k++) {
+		advance_to(pb, clock, 0.04 * k - 0.004);
+		ASSERT_EQ(texture_pixels(pb), video_expected_rgba(planes, 64, 48, 1, 1, k)) << "frame " << k;
+	}
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_LT(play_out(pb), 5);
+	EXPECT_FALSE(pb->is_playing());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_NE(errors.last().find("WebM file \"" + cut + "\" is damaged or cut short near byte "), std::string::npos) << errors.last();
 }
 
 // The EBML header's document type is not looked at: a file whose header
@@ -372,6 +455,20 @@ std::string webm_element(const std::string &p_id, const std::string &p_payload, 
 	return out + p_payload;
 }
 
+// The start of a file of one VP8 track of 16 x 16 whose one cluster (of
+// unknown size) holds one simple block of p_frame bytes on it at time 0:
+// everything up to the frame's first byte.
+std::string webm_head_of_one_frame(uint32_t p_frame) {
+	const std::string header = webm_element("\x1A\x45\xDF\xA3", webm_element("\x42\x82", "webm"));
+	const std::string video = webm_element("\xE0", webm_element("\xB0", "\x10") + webm_element("\xBA", "\x10"));
+	const std::string track = webm_element("\xAE", webm_element("\xD7", "\x01") + webm_element("\x83", "\x01") + webm_element("\x86", "V_VP8") + video);
+	// The block's four header bytes, after its four-byte size.
+	const uint32_t block_size = p_frame + 4;
+	const std::string block_head = std::string("\xA3", 1) + char(0x10 | (block_size >> 24)) + char(block_size >> 16) + char(block_size >> 8) + char(block_size) + std::string("\x81\x00\x00\x80", 4);
+	const std::string cluster_head = std::string("\x1F\x43\xB6\x75\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + webm_element("\xE7", std::string(1, '\0'));
+	return header + std::string("\x18\x53\x80\x67\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + webm_element("\x16\x54\xAE\x6B", track) + cluster_head + block_head;
+}
+
 } // namespace
 
 // A block that declares a frame beyond the demuxer's cap is refused before
@@ -381,32 +478,54 @@ TEST_F(WebmTest, AFrameBeyondTheCapIsRefusedUnallocated) {
 	if (!AllocationProbe::available()) {
 		GTEST_SKIP() << "allocations are seen only under a sanitizer";
 	}
-	const std::string header = webm_element("\x1A\x45\xDF\xA3", webm_element("\x42\x82", "webm"));
-	const std::string video = webm_element("\xE0", webm_element("\xB0", "\x10") + webm_element("\xBA", "\x10"));
-	const std::string track = webm_element("\xAE", webm_element("\xD7", "\x01") + webm_element("\x83", "\x01") + webm_element("\x86", "V_VP8") + video);
-	// A simple block of 100 MiB (a four-byte size) on track 1 at time 0:
-	// its four header bytes, then the frame (all there, or cut to 16 bytes).
+	// A frame of 100 MiB, all there or cut to 16 bytes.
 	const uint32_t frame = 100 * 1024 * 1024;
-	const uint32_t block_size = frame + 4;
-	const std::string block_head = std::string("\xA3", 1) + char(0x10 | (block_size >> 24)) + char(block_size >> 16) + char(block_size >> 8) + char(block_size) + std::string("\x81\x00\x00\x80", 4);
-	const std::string cluster_head = std::string("\x1F\x43\xB6\x75\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + webm_element("\xE7", std::string(1, '\0'));
-	const std::string head = header + std::string("\x18\x53\x80\x67\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + webm_element("\x16\x54\xAE\x6B", track) + cluster_head + block_head;
+	const std::string head = webm_head_of_one_frame(frame);
 	TempDir dir;
 	dir.write_large("huge_frame.webm", head, std::string(1024, '\0'), frame / 1024);
 	dir.write("huge_frame_cut.webm", head + std::string(16, '\0'));
 
-	ErrorCapture errors;
 	AllocationProbe probe;
-	WebmTrackReader cut(new MkvReader(dir.str("huge_frame_cut.webm")), 0, 0);
-	EXPECT_FALSE(cut.get_is_open());
-	WebmTrackReader reader(new MkvReader(dir.str("huge_frame.webm")), 0, 0);
+	// Both have whole headers, so both open.
+	for (const char *name : { "huge_frame.webm", "huge_frame_cut.webm" }) {
+		SCOPED_TRACE(name);
+		ErrorCapture errors;
+		WebmTrackReader reader(new MkvReader(dir.str(name)), 0, 0);
+		ASSERT_TRUE(reader.get_is_open());
+		EXPECT_EQ(reader.get_width(), 16);
+		WebmPacket packet;
+		EXPECT_FALSE(reader.read_packets(&packet, nullptr));
+		EXPECT_TRUE(reader.is_end_of_stream());
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_NE(errors.last().find("WebM file \"" + dir.path(name) + "\" is damaged or cut short near byte "), std::string::npos) << errors.last();
+	}
+	EXPECT_LT(probe.get_largest(), size_t(1024 * 1024));
+}
+
+// A frame whose packet buffer the allocator refuses (2 MiB under a cap of
+// 1 MiB a block) leaves the packet empty and ends the stream, with a report
+// that says memory ran out rather than that the file is damaged.
+TEST_F(WebmTest, AFrameWhoseBufferIsRefusedLeavesThePacketEmpty) {
+	if (!in_allocation_capped_child("WebmTest.AFrameWhoseBufferIsRefusedLeavesThePacketEmpty")) {
+		return;
+	}
+	const uint32_t frame = 2 * 1024 * 1024;
+	const std::string head = webm_head_of_one_frame(frame);
+	TempDir dir;
+	dir.write_large("large_frame.webm", head, std::string(256, '\0'), frame / 256);
+	ErrorCapture errors;
+	WebmTrackReader reader(new MkvReader(dir.str("large_frame.webm")), 0, 0);
 	ASSERT_TRUE(reader.get_is_open());
-	EXPECT_EQ(reader.get_width(), 16);
 	WebmPacket packet;
 	EXPECT_FALSE(reader.read_packets(&packet, nullptr));
-	EXPECT_LT(probe.get_largest(), size_t(1024 * 1024));
+	EXPECT_EQ(packet.size, 0);
+	EXPECT_EQ(packet.capacity, 0);
+	EXPECT_EQ(packet.data, nullptr);
 	EXPECT_TRUE(reader.is_end_of_stream());
-	EXPECT_NE(errors.last().find("WebM data is damaged or cut short"), std::string::npos) << errors.last();
+	EXPECT_FALSE(reader.read_packets(&packet, nullptr));
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "WebM file \"" + dir.path("large_frame.webm") + "\": no memory for a frame of 2097152 bytes near byte " + std::to_string(head.size()) + "; playback ends there.");
+	end_allocation_capped_body();
 }
 
 // Reading walks cluster by cluster and stops for good at a cluster that
