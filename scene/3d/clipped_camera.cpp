@@ -73,6 +73,7 @@ void ClippedCamera::_notification(int p_what) {
 }
 
 void ClippedCamera::_clip() {
+	QV_REPORTS_AS("_notification"); // the clipping step of the process notifications
 	const Spatial *parent = Object::cast_to<Spatial>(get_parent());
 	if (!parent || !clip_shape.is_valid()) {
 		return;

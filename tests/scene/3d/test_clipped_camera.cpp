@@ -125,6 +125,14 @@ TEST_F(ClippedCameraTest, ExceptionsTakeOnlyCollisionObjectsAndTheModeSwitchesPr
 	step();
 	EXPECT_GT(camera->get_clip_offset(), 4.0f);
 
+	// Between a step and the next sync the space cannot be asked: the
+	// clipping step reports it from the notification it runs in.
+	physics->step(1.0f / 60);
+	errors.clear();
+	camera->notification(Node::NOTIFICATION_INTERNAL_PROCESS);
+	EXPECT_TRUE(errors.has_from("_notification", "Condition \"!dspace\" is true.")) << errors.last();
+	physics->flush_queries();
+
 	EXPECT_TRUE(camera->is_physics_processing_internal());
 	EXPECT_FALSE(camera->is_processing_internal());
 	camera->set_process_mode(ClippedCamera::CLIP_PROCESS_IDLE);
