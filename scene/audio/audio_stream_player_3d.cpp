@@ -300,8 +300,9 @@ bool AudioStreamPlayer3D::_listener_output(const PassInput &p_in, Object *p_came
 			const float approaching = direction.dot(relative.normalized());
 			const double speed = relative.length();
 			const double denominator = SPEED_OF_SOUND_3D + speed * approaching;
-			// A source closing in at the speed of sound or faster gets the
-			// highest pitch, not a division by zero or a negative ratio.
+			// A source closing in faster than sound gets the highest pitch:
+			// its ratio is negative, and clamped it would drop to the lowest
+			// pitch as the source passed the speed of sound.
 			r_out.pitch_scale = denominator <= 0 ? 8.0f : (float)CLAMP(SPEED_OF_SOUND_3D / denominator, 0.125, 8.0);
 		}
 	}
