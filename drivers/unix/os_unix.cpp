@@ -215,6 +215,12 @@ void _prepare_child(const String &p_path, const List<String> &p_arguments, Child
 	if (p_new_session) {
 		setsid();
 	}
+	// The engine ignores the file-size signal for its own writes; an ignored
+	// signal would pass through exec, and a program started here past its
+	// limit would go on writing nothing where from a shell it ends.
+	struct sigaction default_action = {};
+	default_action.sa_handler = SIG_DFL;
+	sigaction(SIGXFSZ, &default_action, nullptr);
 	if (p_plan.program.length() > 0) {
 		execv(p_plan.program.get_data(), p_plan.argv.ptr());
 		if (errno == ENOEXEC) {

@@ -197,6 +197,21 @@ TEST(OSUnixExecute, ProgramsStartAsTheShellWouldStartThem) {
 	EXPECT_EQ(chdir(cwd), 0);
 }
 
+// The engine ignores the file-size signal for itself; the programs it
+// starts get the default back, so one past its limit ends as it would
+// started from a shell.
+TEST(OSUnixExecute, ChildrenStartWithTheFileSizeSignalAtItsDefault) {
+	struct sigaction before;
+	ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &before), 0);
+	signal(SIGXFSZ, SIG_IGN);
+	// Exit 1 when the child's ignored set holds signal 25 (bit 24).
+	const char *script = "m=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status); [ $(( 0x$m & 0x1000000 )) -eq 0 ]";
+	int code = -1;
+	ASSERT_EQ(os()->execute("/bin/sh", args_of({ "-c", script }), true, nullptr, nullptr, &code), OK);
+	EXPECT_EQ(code, 0);
+	sigaction(SIGXFSZ, &before, nullptr);
+}
+
 // kill takes a number from a game script. 0 and the negative numbers make
 // kill(2) signal a whole group or every process of the user, and a number
 // past pid_t's range wraps into them: each is refused before the system
