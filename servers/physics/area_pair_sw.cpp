@@ -70,6 +70,12 @@ AreaPairSW::AreaPairSW(BodySW *p_body, int p_body_shape, AreaSW *p_area, int p_a
 	if (p_body->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC) {
 		p_body->set_active(true);
 	}
+	// A pair the step does not reach through its body (a static body made
+	// or moved into the area) is set up through the area instead, or its
+	// overlap would never be reported.
+	if (!p_body->is_stepped()) {
+		recheck_at_next_step();
+	}
 }
 
 AreaPairSW::~AreaPairSW() {

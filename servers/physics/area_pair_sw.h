@@ -29,6 +29,8 @@ class AreaPairSW : public ConstraintSW {
 public:
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override {}
+	// The area's moved pairs are all set up at the next step.
+	void recheck_at_next_step() override { area->queue_moved(); }
 
 	AreaPairSW(BodySW *p_body, int p_body_shape, AreaSW *p_area, int p_area_shape);
 	~AreaPairSW() override;

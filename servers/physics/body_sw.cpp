@@ -293,6 +293,21 @@ void BodySW::_shapes_changed() {
 	if (get_space() && !inertia_update_list.in_list()) {
 		get_space()->body_add_to_inertia_update_list(&inertia_update_list);
 	}
+	_recheck_constraints_if_not_stepped();
+}
+
+// Without it an area never tested its pairs with a static body again unless
+// the area itself moved: a static body moved back in, or made inside, was
+// never reported entering (its new pair was never set up), and one whose
+// shape moved out, or was turned off, while the boxes still overlapped was
+// never reported leaving; only a pair ending in the broadphase told.
+void BodySW::_recheck_constraints_if_not_stepped() {
+	if (is_stepped()) {
+		return;
+	}
+	for (ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
+		E->key()->recheck_at_next_step();
+	}
 }
 
 void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_variant) {
@@ -310,6 +325,7 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 				_set_transform(p_variant);
 				_set_inv_transform(get_transform().affine_inverse());
 				wakeup_neighbours();
+				_recheck_constraints_if_not_stepped();
 			} else {
 				Transform t = p_variant;
 				t.orthonormalize();

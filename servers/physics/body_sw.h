@@ -121,6 +121,9 @@ private:
 	void _update_inertia_tensor();
 	void _update_transform_dependant();
 	void _compute_area_gravity_and_dampenings(const AreaSW *p_area);
+	// Has the constraints set up at the next step when the step would not
+	// reach them through this body (see is_stepped).
+	void _recheck_constraints_if_not_stepped();
 
 	friend class PhysicsDirectBodyStateSW; // reads and writes the fields directly
 
@@ -214,6 +217,10 @@ public:
 
 	void set_active(bool p_active);
 	QV_FORCE_INLINE bool is_active() const { return active; }
+	// Whether the step sets up this body's constraints: it reaches them
+	// through the awake bodies of its active list, where a static body
+	// never is.
+	QV_FORCE_INLINE bool is_stepped() const { return active && mode != PhysicsServer::BODY_MODE_STATIC; }
 	// Rigid and character bodies in a space; others are left as they are.
 	QV_FORCE_INLINE void wakeup() {
 		if ((!get_space()) || mode == PhysicsServer::BODY_MODE_STATIC || mode == PhysicsServer::BODY_MODE_KINEMATIC) {

@@ -59,6 +59,11 @@ public:
 	virtual bool setup(real_t p_step) = 0;
 	// One solver iteration.
 	virtual void solve(real_t p_step) = 0;
+	// A body the step does not reach (a static one, or one asleep) changed
+	// its place or its shapes: the constraint asks to be set up at the next
+	// step all the same. Only area pairs need to: a contact or joint with
+	// such a body is carried by the awake partner the change wakes.
+	virtual void recheck_at_next_step() {}
 
 	~ConstraintSW() override {}
 };

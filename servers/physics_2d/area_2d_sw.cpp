@@ -12,16 +12,18 @@ Area2DSW::BodyKey::BodyKey(CollisionObject2DSW *p_object, uint32_t p_body_shape,
 	area_shape = p_area_shape;
 }
 
-void Area2DSW::_shapes_changed() {
+void Area2DSW::queue_moved() {
 	if (!moved_list.in_list() && get_space()) {
 		get_space()->area_add_to_moved_list(&moved_list);
 	}
 }
 
+void Area2DSW::_shapes_changed() {
+	queue_moved();
+}
+
 void Area2DSW::set_transform(const Transform2D &p_transform) {
-	if (!moved_list.in_list() && get_space()) {
-		get_space()->area_add_to_moved_list(&moved_list);
-	}
+	queue_moved();
 	_set_transform(p_transform);
 	_set_inv_transform(p_transform.affine_inverse());
 }
@@ -62,9 +64,7 @@ void Area2DSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {
 	monitored_bodies.clear();
 	monitored_areas.clear();
 	_shape_changed();
-	if (!moved_list.in_list() && get_space()) {
-		get_space()->area_add_to_moved_list(&moved_list);
-	}
+	queue_moved();
 }
 
 void Area2DSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_method) {
@@ -78,9 +78,7 @@ void Area2DSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_meth
 	monitored_bodies.clear();
 	monitored_areas.clear();
 	_shape_changed();
-	if (!moved_list.in_list() && get_space()) {
-		get_space()->area_add_to_moved_list(&moved_list);
-	}
+	queue_moved();
 }
 
 void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_mode) {
@@ -200,9 +198,7 @@ void Area2DSW::set_monitorable(bool p_monitorable) {
 	// The new pairs are only set up for a moved area: without this, one
 	// made monitorable while resting inside a monitoring area would not be
 	// seen entering until one of them moved.
-	if (!moved_list.in_list() && get_space()) {
-		get_space()->area_add_to_moved_list(&moved_list);
-	}
+	queue_moved();
 }
 
 bool Area2DSW::check_receiver(bool p_areas) {

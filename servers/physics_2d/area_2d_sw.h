@@ -147,6 +147,8 @@ public:
 	// is left or the map has no receiver. Entries at 0 stay for a later flush.
 	bool check_receiver(bool p_areas);
 	bool take_next_event(bool p_areas, bool p_first, BodyKey &r_after, MonitorEvent &r_event);
+	// Puts the area on its space's moved list unless it is there.
+	void queue_moved();
 
 	Area2DSW();
 	~Area2DSW() override;

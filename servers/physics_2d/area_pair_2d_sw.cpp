@@ -47,6 +47,12 @@ AreaPair2DSW::AreaPair2DSW(Body2DSW *p_body, int p_body_shape, Area2DSW *p_area,
 	if (p_body->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
 		p_body->set_active(true);
 	}
+	// A pair the step does not reach through its body (a static body made
+	// or moved into the area) is set up through the area instead, or its
+	// overlap would never be reported.
+	if (!p_body->is_stepped()) {
+		recheck_at_next_step();
+	}
 }
 
 AreaPair2DSW::~AreaPair2DSW() {

@@ -24,6 +24,8 @@ class AreaPair2DSW : public Constraint2DSW {
 public:
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override {}
+	// The area's moved pairs are all set up at the next step.
+	void recheck_at_next_step() override { area->queue_moved(); }
 
 	AreaPair2DSW(Body2DSW *p_body, int p_body_shape, Area2DSW *p_area, int p_area_shape);
 	~AreaPair2DSW() override;

@@ -184,6 +184,21 @@ void Body2DSW::set_mode(Physics2DServer::BodyMode p_mode) {
 void Body2DSW::_shapes_changed() {
 	_update_inertia();
 	wakeup_neighbours();
+	_recheck_constraints_if_not_stepped();
+}
+
+// Without it an area never tested its pairs with a static body again unless
+// the area itself moved: a static body moved back in, or made inside, was
+// never reported entering (its new pair was never set up), and one whose
+// shape moved out while the boxes still overlapped was never reported
+// leaving; only a pair ending in the broadphase told.
+void Body2DSW::_recheck_constraints_if_not_stepped() {
+	if (is_stepped()) {
+		return;
+	}
+	for (Map<Constraint2DSW *, int, ConstraintOrder>::Element *E = constraint_map.front(); E; E = E->next()) {
+		E->key()->recheck_at_next_step();
+	}
 }
 
 void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_variant) {
@@ -201,6 +216,7 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 				_set_transform(p_variant);
 				_set_inv_transform(get_transform().affine_inverse());
 				wakeup_neighbours();
+				_recheck_constraints_if_not_stepped();
 			} else {
 				Transform2D t = p_variant;
 				t.orthonormalize();

@@ -116,6 +116,9 @@ private:
 
 	void _update_inertia();
 	void _compute_area_gravity_and_dampenings(const Area2DSW *p_area);
+	// Has the constraints set up at the next step when the step would not
+	// reach them through this body (see is_stepped).
+	void _recheck_constraints_if_not_stepped();
 
 protected:
 	void _shapes_changed() override;
@@ -213,6 +216,10 @@ public:
 
 	void set_active(bool p_active);
 	QV_FORCE_INLINE bool is_active() const { return active; }
+	// Whether the step sets up this body's constraints: it reaches them
+	// through the awake bodies of its active list, where a static body
+	// never is.
+	QV_FORCE_INLINE bool is_stepped() const { return active && mode != Physics2DServer::BODY_MODE_STATIC; }
 	QV_FORCE_INLINE void wakeup() {
 		if ((!get_space()) || mode == Physics2DServer::BODY_MODE_STATIC || mode == Physics2DServer::BODY_MODE_KINEMATIC) {
 			return;

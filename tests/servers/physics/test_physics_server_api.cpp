@@ -1076,6 +1076,79 @@ TEST(PhysicsServerApi3D, AnAreaMadeMonitorableWhileInsideIsToldOfItsEntryAndNoEa
 	w.server->free(listening);
 }
 
+// A static body is never stepped, so the step reaches its pairs with an
+// area only through its own changes: whether it is made inside, moved in or
+// out (across the area's broadphase box or within it), has its shape moved
+// or turned off and on, a monitoring area hears of it as of a moving body.
+TEST(PhysicsServerApi3D, AStaticBodyIsReportedWheneverItComesInOrGoesOut) {
+	if (!ClassDB::class_exists("Monitor3D")) {
+		ClassDB::register_class<Monitor3D>();
+	}
+	PhysicsWorld3D w;
+	PhysicsServer *ps = w.server;
+	const RID area = ps->area_create();
+	ps->area_add_shape(area, w.sphere_shape(2));
+	ps->area_set_monitorable(area, true); // as area nodes are: pairs with static bodies
+	ps->area_set_space(area, w.space);
+	Monitor3D heard;
+	ps->area_set_monitor_callback(area, &heard, "event");
+	w.run(2);
+
+	enum Action {
+		MAKE,
+		MOVE,
+		MOVE_SHAPE,
+		SHAPE_OFF,
+		SHAPE_ON,
+	};
+	const int in = PS::AREA_BODY_ADDED, out = PS::AREA_BODY_REMOVED;
+	const struct {
+		const char *step;
+		Action action;
+		Vector3 to;
+		int status;
+	} steps[] = {
+		{ "made inside", MAKE, Vector3(), in },
+		{ "moved far out", MOVE, Vector3(50, 0, 0), out },
+		{ "moved back in", MOVE, Vector3(), in },
+		// Both boxes still overlap here: the pair stays and only its test
+		// can tell.
+		{ "moved out beside the sphere", MOVE, Vector3(1.9, 1.9, 0), out },
+		{ "moved in from beside it", MOVE, Vector3(1.2, 1.2, 0), in },
+		{ "its shape moved out beside the sphere", MOVE_SHAPE, Vector3(0.7, 0.7, 0), out },
+		{ "its shape moved back", MOVE_SHAPE, Vector3(), in },
+		{ "its shape turned off", SHAPE_OFF, Vector3(), out },
+		{ "its shape turned on", SHAPE_ON, Vector3(), in },
+		{ "a second one made inside", MAKE, Vector3(0.5, 0, 0), in },
+	};
+	std::vector<RID> made;
+	for (const auto &s : steps) {
+		SCOPED_TRACE(s.step);
+		heard.statuses.clear();
+		switch (s.action) {
+			case MAKE:
+				made.push_back(w.body_at(PS::BODY_MODE_STATIC, w.sphere_shape(0.3), s.to));
+				break;
+			case MOVE:
+				ps->body_set_state(made.back(), PS::BODY_STATE_TRANSFORM, Transform(Basis(), s.to));
+				break;
+			case MOVE_SHAPE:
+				ps->body_set_shape_transform(made.back(), 0, Transform(Basis(), s.to));
+				break;
+			case SHAPE_OFF:
+			case SHAPE_ON:
+				ps->body_set_shape_disabled(made.back(), 0, s.action == SHAPE_OFF);
+				break;
+		}
+		w.run(3);
+		EXPECT_EQ(heard.statuses, std::vector<int>{ s.status });
+	}
+	for (const RID &b : made) {
+		ps->free(b);
+	}
+	ps->free(area);
+}
+
 // A kinematic body that sleeps as it enters a space where it overlaps an
 // area is woken by the new pair on the way in: the space lists it once,
 // without a report of a second listing.

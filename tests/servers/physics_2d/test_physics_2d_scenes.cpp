@@ -316,6 +316,75 @@ TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
 	w.run(1);
 }
 
+// A static body is never stepped, so the step reaches its pairs with an
+// area only through its own changes: whether it is made inside, moved in or
+// out (across the area's broadphase box or within it), has its shape moved
+// or turned off and on, a monitoring area hears of it as of a moving body.
+TEST_P(Scenes, AStaticBodyIsReportedWheneverItComesInOrGoesOut) {
+	PhysicsWorld w(GetParam());
+	AreaReceiver *receiver = new_area_receiver();
+	const RID area = w.keep(w.server->area_create());
+	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_CIRCLE, 20.0));
+	w.server->area_set_monitorable(area, true); // as area nodes are: pairs with static bodies
+	w.server->area_set_space(area, w.space);
+	w.server->area_set_monitor_callback(area, receiver, "on_body");
+	w.run(2);
+
+	enum Action {
+		MAKE,
+		MOVE,
+		MOVE_SHAPE,
+		SHAPE_OFF,
+		SHAPE_ON,
+	};
+	const int in = Physics2DServer::AREA_BODY_ADDED, out = Physics2DServer::AREA_BODY_REMOVED;
+	const struct {
+		const char *step;
+		Action action;
+		Vector2 to;
+		int status;
+	} steps[] = {
+		{ "made inside", MAKE, Vector2(), in },
+		{ "moved far out", MOVE, Vector2(500, 0), out },
+		{ "moved back in", MOVE, Vector2(), in },
+		// Both boxes still overlap here: the pair stays and only its test
+		// can tell.
+		{ "moved out beside the circle", MOVE, Vector2(19, 19), out },
+		{ "moved in from beside it", MOVE, Vector2(12, 12), in },
+		{ "its shape moved out beside the circle", MOVE_SHAPE, Vector2(7, 7), out },
+		{ "its shape moved back", MOVE_SHAPE, Vector2(), in },
+		{ "its shape turned off", SHAPE_OFF, Vector2(), out },
+		{ "its shape turned on", SHAPE_ON, Vector2(), in },
+		{ "a second one made inside", MAKE, Vector2(5, 0), in },
+	};
+	RID last;
+	for (const auto &s : steps) {
+		SCOPED_TRACE(s.step);
+		receiver->statuses.clear();
+		receiver->rids.clear();
+		switch (s.action) {
+			case MAKE:
+				last = w.body(Physics2DServer::BODY_MODE_STATIC, w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0), s.to);
+				break;
+			case MOVE:
+				w.server->body_set_state(last, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, s.to));
+				break;
+			case MOVE_SHAPE:
+				w.server->body_set_shape_transform(last, 0, Transform2D(0, s.to));
+				break;
+			case SHAPE_OFF:
+			case SHAPE_ON:
+				w.server->body_set_shape_disabled(last, 0, s.action == SHAPE_OFF);
+				break;
+		}
+		w.run(3);
+		EXPECT_EQ(receiver->statuses, std::vector<int>{ s.status });
+		EXPECT_EQ(receiver->rids, std::vector<RID>{ last });
+	}
+	memdelete(receiver);
+	w.run(1);
+}
+
 // Whether an area is monitorable decides how it enters the broadphase; a
 // change rebuilds its pairs, so what it monitors is reported leaving at the
 // next flush and entering again once the next step has set the new pair up.
