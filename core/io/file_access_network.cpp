@@ -134,6 +134,45 @@ public:
 
 FileAccessNetworkClient *FileAccessNetworkClient::singleton = nullptr;
 
+// The lifetime lock: guards `singleton` for the accessors, and each client's
+// `closing` and `holds`. It outlives every client, unlike their own locks.
+static std::mutex client_life_lock;
+static std::condition_variable client_holds_ended;
+
+// An accessor's hold on the client for one call: the client's locks,
+// semaphore and connection stay until the hold ends. Refused (no client)
+// once the client is being freed, unless p_while_closing: a close and an
+// unregistering still reach it, as its thread reads what they change.
+class RemoteFSClientHold {
+public:
+	FileAccessNetworkClient *client = nullptr;
+	bool closing = false; // refused because the client is being freed: answered as a lost connection
+
+	explicit RemoteFSClientHold(bool p_while_closing = false) {
+		std::lock_guard<std::mutex> guard(client_life_lock);
+		FileAccessNetworkClient *c = FileAccessNetworkClient::singleton;
+		if (c && c->closing && !p_while_closing) {
+			closing = true;
+			return;
+		}
+		if (c) {
+			c->holds++;
+			client = c;
+		}
+	}
+	~RemoteFSClientHold() {
+		if (!client) {
+			return;
+		}
+		std::lock_guard<std::mutex> guard(client_life_lock);
+		if (--client->holds == 0 && client->closing) {
+			client_holds_ended.notify_all();
+		}
+	}
+	RemoteFSClientHold(const RemoteFSClientHold &) = delete;
+	RemoteFSClientHold &operator=(const RemoteFSClientHold &) = delete;
+};
+
 bool FileAccessNetworkClient::_put_32(uint32_t p_value) {
 	uint8_t b[4];
 	for (int i = 0; i < 4; i++) {
@@ -421,10 +460,15 @@ FileAccessNetworkClient::FileAccessNetworkClient() {
 	io_lock = Mutex::create();
 	queue_lock = Mutex::create();
 	connection = memnew(RemoteFSConnection);
+	std::lock_guard<std::mutex> guard(client_life_lock);
 	singleton = this;
 }
 
 FileAccessNetworkClient::~FileAccessNetworkClient() {
+	{
+		std::lock_guard<std::mutex> guard(client_life_lock);
+		closing = true; // no call starts through this client from now on
+	}
 	if (worker_thread) {
 		quit_requested = true;
 		connection->shutdown(); // a reply being read ends at once
@@ -439,52 +483,72 @@ FileAccessNetworkClient::~FileAccessNetworkClient() {
 			E->value()->_wake_for_loss();
 		}
 	}
+	{
+		// Freed while a call is inside, its locks, semaphore and connection
+		// would be used after they were freed (a file still read on another
+		// thread at shutdown). Every wait is woken and the connection is
+		// shut, so the calls still inside end soon; none reaches this client
+		// afterwards. (An accessor freed later finds no client, and is not
+		// reached from here again.)
+		std::unique_lock<std::mutex> guard(client_life_lock);
+		client_holds_ended.wait(guard, [this]() { return holds == 0; });
+		if (singleton == this) {
+			singleton = nullptr;
+		}
+	}
 	memdelete(connection);
 	memdelete(sem);
 	memdelete(io_lock);
 	memdelete(queue_lock);
 	accesses.clear();
 	pending_reads.clear();
-	if (singleton == this) {
-		singleton = nullptr;
-	}
 }
 
 /* Accessor */
-
-FileAccessNetworkClient *FileAccessNetwork::_client() const {
-	return FileAccessNetworkClient::singleton;
-}
 
 FileAccessNetwork::FileAccessNetwork() {
 	reply_ready = memnew(RemoteFSSignal);
 	page_ready = memnew(RemoteFSSignal);
 	page_lock = Mutex::create();
-	FileAccessNetworkClient *client = _client();
-	// Without a client there is nothing to register with: it would be
-	// reached through null, here and in every request.
-	ERR_FAIL_COND(!client);
-	// The settings as they are now (the project, read from the server after
-	// the client connected, may set them); asked before the client's lock
-	// is taken, which no settings call may wait inside.
-	int settings_page_size = client->page_size;
-	int settings_read_ahead = client->page_read_ahead;
-	if (client->page_settings_lookup) {
-		client->page_settings_lookup(settings_page_size, settings_read_ahead);
+	int settings_page_size = 0;
+	int settings_read_ahead = 0;
+	FileAccessNetworkClient::PageSettingsLookup lookup = nullptr;
+	{
+		RemoteFSClientHold hold;
+		if (hold.closing) {
+			return; // registered nowhere: its calls fail
+		}
+		// Without a client there is nothing to register with: it would be
+		// reached through null, here and in every request.
+		ERR_FAIL_COND(!hold.client);
+		settings_page_size = hold.client->page_size;
+		settings_read_ahead = hold.client->page_read_ahead;
+		lookup = hold.client->page_settings_lookup;
 	}
-	MutexLock lock(client->io_lock);
-	id = client->next_id++;
-	client->accesses[id] = this;
+	// The settings as they are now (the project, read from the server after
+	// the client connected, may set them); asked without a hold on the
+	// client, whose freeing no settings call may hold up.
+	if (lookup) {
+		lookup(settings_page_size, settings_read_ahead);
+	}
 	page_size = MAX(settings_page_size, 1); // not 0: positions are divided by it
 	page_read_ahead = MAX(settings_read_ahead, 1);
+	// The client may have gone meanwhile: the file is then registered nowhere.
+	RemoteFSClientHold hold;
+	if (!hold.client) {
+		return;
+	}
+	MutexLock lock(hold.client->io_lock);
+	id = hold.client->next_id++;
+	hold.client->accesses[id] = this;
 }
 
 FileAccessNetwork::~FileAccessNetwork() {
 	close();
-	FileAccessNetworkClient *client = _client();
-	if (client) {
-		MutexLock lock(client->io_lock);
-		_unregister();
+	RemoteFSClientHold hold(true);
+	if (hold.client) {
+		MutexLock lock(hold.client->io_lock);
+		_unregister(hold.client);
 	}
 	memdelete(reply_ready);
 	memdelete(page_ready);
@@ -492,7 +556,12 @@ FileAccessNetwork::~FileAccessNetwork() {
 }
 
 bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path) {
-	FileAccessNetworkClient *client = _client();
+	// Held through the wait: the client is freed only once it has woken it.
+	RemoteFSClientHold hold;
+	if (hold.closing) {
+		return false; // as with a lost connection
+	}
+	FileAccessNetworkClient *client = hold.client;
 	ERR_FAIL_COND_V(!client, false); // no client: nothing to send through
 	uint64_t replies_before = 0;
 	{
@@ -514,20 +583,18 @@ bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path)
 	// it from ever running out while this reply never comes: the wait has a
 	// limit of its own.
 	if (!reply_ready->wait_msec(timeout_msec)) {
-		FileAccessNetworkClient *c = _client(); // gone only if it woke this wait, which then did not run out
 		// Replies are read and stored under the client's lock: none comes
 		// while this is decided, and once the connection is lost none is read.
-		MutexLock lock(c ? c->io_lock : nullptr);
-		if (!reply_ready->take() && c) { // a post made since the time ran out answers the wait
+		MutexLock lock(client->io_lock);
+		if (!reply_ready->take()) { // a post made since the time ran out answers the wait
 			// A server that sent nothing at all is the silence the client
 			// thread's own wait reports, whichever of the two runs out first.
-			const String why = c->replies_read == replies_before ? String("the server did not answer in time") : String("the server did not answer the ") + _request_name(p_code) + " \"" + p_path + "\" in time";
-			c->_connection_lost(why.utf8().get_data());
+			const String why = client->replies_read == replies_before ? String("the server did not answer in time") : String("the server did not answer the ") + _request_name(p_code) + " \"" + p_path + "\" in time";
+			client->_connection_lost(why.utf8().get_data());
 			reply_ready->take(); // the loss's own wake-up of this wait, not left for a later one
 		}
 	}
-	// Not under the client's lock: whoever posted wrote the flag first, and
-	// the client may be gone by now (its destructor wakes every caller).
+	// Not under the client's lock: whoever posted wrote the flag first.
 	return !awaiting_reply.exchange(false);
 }
 
@@ -551,7 +618,12 @@ void FileAccessNetwork::_respond() {
 
 Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	ERR_FAIL_COND_V(p_mode_flags != READ, ERR_UNAVAILABLE);
-	FileAccessNetworkClient *client = _client();
+	RemoteFSClientHold hold;
+	if (hold.closing) {
+		close();
+		return ERR_CONNECTION_ERROR; // as with a lost connection
+	}
+	FileAccessNetworkClient *client = hold.client;
 	ERR_FAIL_COND_V(!client, ERR_UNCONFIGURED); // no client: nothing to send through
 	close();
 	{
@@ -560,7 +632,7 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 		// would otherwise be taken for this one's pages.
 		MutexLock lock(client->io_lock);
 		if (id < 0 || opened_under_id) {
-			_unregister();
+			_unregister(client);
 			id = client->next_id++;
 		}
 		opened_under_id = true;
@@ -606,7 +678,8 @@ void FileAccessNetwork::close() {
 	if (!opened) {
 		return;
 	}
-	FileAccessNetworkClient *client = _client();
+	RemoteFSClientHold hold(true);
+	FileAccessNetworkClient *client = hold.client;
 	if (client) {
 		MutexLock lock(client->io_lock);
 		if (!client->lost && client->_put_32(id)) {
@@ -656,7 +729,7 @@ Error FileAccessNetwork::get_error() const {
 	return pos == total_size ? ERR_FILE_EOF : OK;
 }
 
-void FileAccessNetwork::_request_page(int p_page) const {
+void FileAccessNetwork::_request_page(FileAccessNetworkClient *p_client, int p_page) const {
 	// page_lock held.
 	if (p_page >= page_count) {
 		return;
@@ -665,7 +738,7 @@ void FileAccessNetwork::_request_page(int p_page) const {
 	if (pg.requested || !pg.bytes.empty()) {
 		return;
 	}
-	FileAccessNetworkClient *client = _client();
+	FileAccessNetworkClient *client = p_client;
 	{
 		MutexLock lock(client->queue_lock);
 		FileAccessNetworkClient::BlockRequest br;
@@ -680,8 +753,10 @@ void FileAccessNetwork::_request_page(int p_page) const {
 }
 
 bool FileAccessNetwork::_fetch_page(int p_page) const {
-	FileAccessNetworkClient *client = _client();
-	if (!client) {
+	// Held through the wait: the client is freed only once it has woken it.
+	RemoteFSClientHold hold;
+	FileAccessNetworkClient *client = hold.client;
+	if (!client) { // none, or being freed: as with a lost connection
 		read_error = ERR_CONNECTION_ERROR;
 		return false;
 	}
@@ -697,7 +772,7 @@ bool FileAccessNetwork::_fetch_page(int p_page) const {
 		awaited_page = p_page;
 	}
 	for (int i = 0; i < MAX(page_read_ahead, 1); i++) {
-		_request_page(p_page + i);
+		_request_page(client, p_page + i);
 	}
 	page_lock->unlock();
 	{
@@ -717,18 +792,17 @@ bool FileAccessNetwork::_fetch_page(int p_page) const {
 	// from ever running out while this page's block never comes: the wait
 	// has a limit of its own.
 	if (!page_ready->wait_msec(timeout_msec)) {
-		FileAccessNetworkClient *c = _client(); // gone only if it woke this wait, which then did not run out
 		bool timed_out = false;
 		{
 			// Blocks are stored under the client's lock: none comes while this is decided.
-			MutexLock lock(c ? c->io_lock : nullptr);
+			MutexLock lock(client->io_lock);
 			{
 				MutexLock plock(page_lock);
 				awaited_page = -1; // nothing posts from now on
 				timed_out = !page_ready->take(); // a post made since the time ran out answers the wait
 			}
-			if (timed_out && c) {
-				c->_connection_lost((String("the server did not send a page of \"") + path + "\" in time").utf8().get_data());
+			if (timed_out) {
+				client->_connection_lost((String("the server did not send a page of \"") + path + "\" in time").utf8().get_data());
 			}
 		}
 		if (timed_out) {
@@ -839,8 +913,8 @@ void FileAccessNetwork::_refuse_block(int p_page) {
 	}
 }
 
-void FileAccessNetwork::_unregister() {
-	FileAccessNetworkClient *client = _client();
+void FileAccessNetwork::_unregister(FileAccessNetworkClient *p_client) {
+	FileAccessNetworkClient *client = p_client;
 	client->accesses.erase(id);
 	MutexLock lock(page_lock);
 	if (blocks_in_flight > 0) {

@@ -33,6 +33,14 @@
 // queue_lock (`pending_reads`), and each accessor's page_lock (its pages and
 // awaited page). Order: io_lock before page_lock before queue_lock.
 // An accessor is used by one thread at a time.
+//
+// Lifetime: an accessor reaches the client only through a hold on it for
+// the length of one call (its waits included). Freeing the client first
+// refuses new calls (they fail as with a lost connection), ends the client
+// thread, wakes every waiting accessor, and frees the client's locks,
+// semaphore and connection only once no hold is left: a thread still
+// reading when the client goes (at shutdown, a file read on another
+// thread) would otherwise use them after they were freed.
 
 #include "core/io/file_access.h"
 #include "core/templates/list.h"
@@ -42,6 +50,7 @@
 
 class FileAccessNetwork;
 class Mutex;
+class RemoteFSClientHold;
 class RemoteFSConnection;
 class RemoteFSSignal;
 class Semaphore;
@@ -79,6 +88,10 @@ private:
 	// reply): a server that accepts and never answers would otherwise hang
 	// every caller, and the game, for good.
 	int timeout_msec = 30000;
+	// Under the lifetime lock (file_access_network.cpp): the destructor has
+	// begun, and the accessors' calls that hold this client.
+	bool closing = false;
+	int holds = 0;
 
 	static void _thread_func(void *p_client);
 	void _thread_loop();
@@ -97,6 +110,7 @@ private:
 	bool _get_64(uint64_t &r_value);
 
 	friend class FileAccessNetwork;
+	friend class RemoteFSClientHold;
 
 public:
 	enum {
@@ -168,13 +182,12 @@ class FileAccessNetwork : public FileAccess {
 	Error open_result = OK;
 	uint64_t query_result = 0;
 
-	FileAccessNetworkClient *_client() const;
 	// Sends a request that expects a reply and waits for it, at most the
 	// client's time-out; false when the connection is lost. A wait that runs
 	// out loses the connection, naming the request and its path.
 	bool _request_and_wait(uint32_t p_code, const String &p_path);
 	static const char *_request_name(uint32_t p_code); // for the report of a reply that did not come
-	void _request_page(int p_page) const;
+	void _request_page(FileAccessNetworkClient *p_client, int p_page) const;
 	// Waits until the page's bytes are there, at most the client's time-out;
 	// false (read_error set) when they will not come. A wait that runs out
 	// loses the connection, as a reply that does not come in time does.
@@ -190,8 +203,8 @@ class FileAccessNetwork : public FileAccess {
 	void _set_block(int p_page, const Vector<uint8_t> &p_block);
 	void _refuse_block(int p_page);
 	void _wake_for_loss();
-	// Unregisters the id (io_lock held); blocks still owed to it will be dropped.
-	void _unregister();
+	// Unregisters the id (p_client's io_lock held); blocks still owed to it will be dropped.
+	void _unregister(FileAccessNetworkClient *p_client);
 
 	friend class FileAccessNetworkClient;
 

@@ -530,6 +530,93 @@ TEST(FileAccessNetwork, ClosingTheClientWakesAReplyWaitedForOnAnotherThread) {
 	memdelete(f);
 }
 
+// A file made on another thread while the client is freed: it has found
+// the client and asks for the page settings (which come from above this
+// layer and may take their time) when the client goes. It must not reach
+// the freed client afterwards, and its calls fail instead.
+struct LookupDuringFree {
+	static std::mutex lock;
+	static std::condition_variable changed;
+	static bool asked; // the file is inside the lookup
+	static bool freed; // the client is gone
+	static void lookup(int &, int &) {
+		std::unique_lock<std::mutex> g(lock);
+		asked = true;
+		changed.notify_all();
+		changed.wait_for(g, std::chrono::seconds(20), []() { return freed; });
+	}
+};
+std::mutex LookupDuringFree::lock;
+std::condition_variable LookupDuringFree::changed;
+bool LookupDuringFree::asked = false;
+bool LookupDuringFree::freed = false;
+
+TEST(FileAccessNetwork, FreeingTheClientWhileAFileIsMadeOrReadLeavesItUnreached) {
+	{
+		TestServer server;
+		server.expected_password = "secret";
+		server.start();
+		LookupDuringFree::asked = false;
+		LookupDuringFree::freed = false;
+		FileAccessNetworkClient *client = memnew(FileAccessNetworkClient);
+		ASSERT_EQ(client->connect("127.0.0.1", server.port, "secret"), OK);
+		client->set_page_settings_lookup(LookupDuringFree::lookup);
+		Error opened = OK;
+		std::thread maker([&]() {
+			FileAccessNetwork f;
+			ErrorCapture capture; // the open's report of the missing client
+			opened = f._open("res://f", FileAccess::READ);
+		});
+		{
+			std::unique_lock<std::mutex> g(LookupDuringFree::lock);
+			EXPECT_TRUE(LookupDuringFree::changed.wait_for(g, std::chrono::seconds(20), []() { return LookupDuringFree::asked; }));
+		}
+		memdelete(client);
+		{
+			std::lock_guard<std::mutex> g(LookupDuringFree::lock);
+			LookupDuringFree::freed = true;
+		}
+		LookupDuringFree::changed.notify_all();
+		maker.join();
+		EXPECT_NE(opened, OK);
+		EXPECT_TRUE(server.log().empty()); // nothing was sent for it
+	}
+	{
+		// A thread reads a file over and over (its pages held, so every read
+		// goes through the client without waiting on the server) while the
+		// client is freed: the reads then fail as with a lost connection.
+		TestServer server;
+		server.expected_password = "secret";
+		server.start();
+		server.files["res://f"] = pattern(2000);
+		FileAccessNetworkClient *client = memnew(FileAccessNetworkClient);
+		client->set_page_settings(100, 2);
+		ASSERT_EQ(client->connect("127.0.0.1", server.port, "secret"), OK);
+		FileAccessNetwork *f = memnew(FileAccessNetwork);
+		ASSERT_EQ(f->_open("res://f", FileAccess::READ), OK);
+		std::atomic<int> rounds{ 0 };
+		std::atomic<bool> read_done{ false };
+		std::thread reader([&]() {
+			const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+			while (std::chrono::steady_clock::now() < until) {
+				f->seek(0);
+				if (read_n(*f, 2000).size() != 2000) {
+					break;
+				}
+				rounds++;
+			}
+			read_done = true;
+		});
+		EXPECT_TRUE(wait_for([&]() { return rounds.load() >= 3; })); // every page has come
+		ErrorCapture capture; // the reader's report of the failed read
+		memdelete(client);
+		EXPECT_TRUE(wait_for([&]() { return read_done.load(); }, 5000)) << "the reads went on without the client";
+		reader.join();
+		EXPECT_EQ(f->get_error(), ERR_CONNECTION_ERROR);
+		memdelete(f);
+	}
+}
+
 TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 	struct Case {
 		const char *name;
