@@ -629,9 +629,11 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	{
 		// The first open goes under the id taken at construction; a reopen
 		// under a fresh one: blocks still on their way for an earlier open
-		// would otherwise be taken for this one's pages.
+		// would otherwise be taken for this one's pages. A file made under
+		// a client that is gone takes a fresh one too: its id may be
+		// another file's now.
 		MutexLock lock(client->io_lock);
-		if (id < 0 || opened_under_id) {
+		if (id < 0 || opened_under_id || !_registered_with(client)) {
 			_unregister(client);
 			id = client->next_id++;
 		}
@@ -682,7 +684,7 @@ void FileAccessNetwork::close() {
 	FileAccessNetworkClient *client = hold.client;
 	if (client) {
 		MutexLock lock(client->io_lock);
-		if (!client->lost && client->_put_32(id)) {
+		if (!client->lost && _registered_with(client) && client->_put_32(id)) {
 			client->_put_32(FileAccessNetworkClient::REQ_CLOSE);
 		}
 		MutexLock plock(page_lock);
@@ -913,8 +915,19 @@ void FileAccessNetwork::_refuse_block(int p_page) {
 	}
 }
 
+// Ids start again at 0 with each client: a file of a client that is gone
+// may hold the id of another file of the one now in place, whose record,
+// blocks and open file on the server are not this file's to end.
+bool FileAccessNetwork::_registered_with(const FileAccessNetworkClient *p_client) const {
+	const Map<int32_t, FileAccessNetwork *>::Element *E = p_client->accesses.find(id);
+	return E && E->get() == this;
+}
+
 void FileAccessNetwork::_unregister(FileAccessNetworkClient *p_client) {
 	FileAccessNetworkClient *client = p_client;
+	if (!_registered_with(client)) {
+		return;
+	}
 	client->accesses.erase(id);
 	MutexLock lock(page_lock);
 	if (blocks_in_flight > 0) {

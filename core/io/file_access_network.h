@@ -204,6 +204,7 @@ class FileAccessNetwork : public FileAccess {
 	void _refuse_block(int p_page);
 	void _wake_for_loss();
 	// Unregisters the id (p_client's io_lock held); blocks still owed to it will be dropped.
+	bool _registered_with(const FileAccessNetworkClient *p_client) const; // io_lock held
 	void _unregister(FileAccessNetworkClient *p_client);
 
 	friend class FileAccessNetworkClient;

@@ -793,6 +793,43 @@ TEST(FileAccessNetwork, FilesAreOpenedUnderTheIdsTheirAccessorsWereMadeWith) {
 	EXPECT_EQ(read_n(a, 3), "ccc");
 }
 
+// Ids start again at 0 with each client. A file made under a client that
+// is gone, opened or closed or freed under the next one, leaves the file
+// holding its id there alone.
+TEST(FileAccessNetwork, AFileOfAClientThatIsGoneLeavesTheNextClientsFilesAlone) {
+	FileAccessNetwork *stale = nullptr;
+	FileAccessNetwork *stale_open = nullptr;
+	{
+		Remote first;
+		ASSERT_EQ(first.connected, OK);
+		first.server.files["res://s"] = "sss";
+		stale = memnew(FileAccessNetwork); // id 0
+		stale_open = memnew(FileAccessNetwork); // id 1
+		ASSERT_EQ(stale_open->_open("res://s", FileAccess::READ), OK);
+	}
+	Remote second(1000, 4, "secret", 5000);
+	ASSERT_EQ(second.connected, OK);
+	second.server.files["res://a"] = "aaa";
+	second.server.files["res://b"] = "bbb";
+	second.server.files["res://c"] = "ccc";
+	FileAccessNetwork a, b; // ids 0 and 1
+	ASSERT_EQ(a._open("res://a", FileAccess::READ), OK);
+	ASSERT_EQ(b._open("res://b", FileAccess::READ), OK);
+	ASSERT_EQ(stale->_open("res://c", FileAccess::READ), OK);
+	memdelete(stale_open); // its close and its record are the first client's
+	EXPECT_EQ(read_n(*stale, 3), "ccc");
+	memdelete(stale);
+	EXPECT_EQ(read_n(a, 3), "aaa");
+	EXPECT_EQ(read_n(b, 3), "bbb");
+	std::vector<uint32_t> closed;
+	for (const Request &q : second.server.log()) {
+		if (q.code == 2) {
+			closed.push_back(q.id);
+		}
+	}
+	EXPECT_EQ(closed, std::vector<uint32_t>{ 2 }); // the stale file's own fresh id only
+}
+
 // Not open, seek_end is a seek that says so.
 TEST(FileAccessNetwork, SeekEndWhenNotOpenIsReportedBySeek) {
 	Remote r;
