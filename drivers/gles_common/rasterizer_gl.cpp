@@ -61,11 +61,12 @@ Size2 RasterizerGL::_clear_for_boot_image(const Size2 &p_image_size, const Color
 	gl.Clear(GL_COLOR_BUFFER_BIT);
 	if (os) {
 		// The window may have got another size since the context met it (a
-		// start in fullscreen does), and the software rasteriser takes a
-		// drawable's new size only when it presents: the boot frame, drawn
-		// before any event is read, filled only the old size's corner of
-		// the window. So the background is shown once, then cleared again
-		// at the window's size for the boot frame.
+		// start in fullscreen does), and the software rasteriser reads a
+		// drawable's size when the context is made current and after each
+		// present, not in between: the boot frame, the first one drawn,
+		// filled only the old size's corner of the window. So the
+		// background is shown once, then cleared again at the window's size
+		// for the boot frame.
 		os->swap_buffers();
 		gl.Clear(GL_COLOR_BUFFER_BIT);
 	}

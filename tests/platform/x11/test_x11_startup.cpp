@@ -2,7 +2,8 @@
 // and what it announces, the GL context and driver, the rendering server in
 // each render-thread mode with pixels read back from the window, window
 // sizes past what X and OpenGL allow, a shutdown after another client
-// destroyed the window, and a start without a display.
+// destroyed the window, a start without a display, and the boot splash on a
+// window resized before its first present.
 
 #include "tests/platform/x11/x11_test_support.h"
 
@@ -335,5 +336,40 @@ TEST(X11StartUpAlone, FirstFrameProgramRuns) {
 	x11_os()->execute(QV_X11_FIRST_FRAME, args, true, nullptr, nullptr, &exit_code);
 	EXPECT_EQ(exit_code, 0);
 }
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// The boot splash on a window resized after its context was made and
+// before anything was presented (a start in fullscreen, where the window
+// manager answers after the context is made): the whole window at its new
+// size shows the boot colour with the image centred in it, not only the
+// corner of the size the context first met. Both GL drivers.
+class X11BootImage : public testing::TestWithParam<OS::VideoDriver> {};
+
+TEST_P(X11BootImage, FillsAWindowResizedBeforeItsFirstPresent) {
+	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(160, 120), GetParam(), -1), OK);
+	x11_os()->set_window_size(Size2(320, 240));
+	ASSERT_EQ(x11_os()->get_window_size(), Size2(320, 240));
+	Ref<Image> image;
+	image.instance();
+	image->create(8, 8, false, Image::FORMAT_RGBA8);
+	image->fill(Color(0, 1, 0));
+	X11TestAccess::visual_server()->set_boot_image(image, Color(1, 0, 0), false, false);
+	// The image covers (156, 116) to (164, 124).
+	const struct {
+		int x, y;
+		uint32_t rgb;
+	} looks[] = { { 156, 116, 0x00ff00 }, { 163, 123, 0x00ff00 }, { 5, 5, 0xff0000 }, { 155, 120, 0xff0000 }, { 300, 10, 0xff0000 }, { 10, 230, 0xff0000 }, { 315, 235, 0xff0000 } };
+	PeerClient peer;
+	for (const auto &l : looks) {
+		EXPECT_TRUE(wait_until([&]() { return peer.pixel(X11TestAccess::window(), l.x, l.y) == l.rgb; }, 2))
+				<< l.x << "," << l.y << ": " << std::hex << peer.pixel(X11TestAccess::window(), l.x, l.y);
+	}
+	x11_os()->finalize();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, X11BootImage, testing::Values(OS::VIDEO_DRIVER_GLES3, OS::VIDEO_DRIVER_GLES2));
 
 } // namespace QV_TEST_UNIT
