@@ -27,9 +27,6 @@ public:
 	QV_GL_DRIVER_FRAME_STEPS
 	void finalize() override {}
 	bool is_low_end() const override { return true; }
-	// Reads glGetError once: true for an error (its name printed as a line
-	// when asked), false for none.
-	static bool check_for_gl_error(bool p_print_error) { return RasterizerGL::check_for_gl_error(p_print_error, false); }
 
 	RasterizerGLES2();
 	~RasterizerGLES2() override;

@@ -33,9 +33,6 @@ public:
 	QV_GL_DRIVER_FRAME_STEPS
 	void finalize() override;
 	bool is_low_end() const override { return false; }
-	// Reads glGetError once: true for an error (its name printed as an error
-	// when asked), false for none.
-	static bool check_for_gl_error(bool p_print_error) { return RasterizerGL::check_for_gl_error(p_print_error, true); }
 	// Installs the synchronous debug-output callback that reports every GL
 	// message but performance and other notes as "GL ERROR: Source: ...".
 	static void enable_debug_output();

@@ -148,14 +148,12 @@ const char *RasterizerGL::gl_error_name(GLenum p_error) {
 	return *name ? name : nullptr;
 }
 
-bool RasterizerGL::check_for_gl_error(bool p_print_error, bool p_as_error) {
+bool RasterizerGL::check_for_gl_error(bool p_print_error) {
 	const char *name = gl_error_name(GLLoader::gl.GetError());
 	if (!name) {
 		return false;
 	}
-	if (p_print_error && p_as_error) {
-		ERR_PRINT(name);
-	} else if (p_print_error) {
+	if (p_print_error) {
 		print_line(name);
 	}
 	return true;

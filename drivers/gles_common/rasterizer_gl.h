@@ -49,10 +49,9 @@ public:
 
 	void set_shader_time_scale(float p_scale) override { shader_time_scale = p_scale; }
 
-	// Reads glGetError once: true for an error, its name printed when
-	// asked (as an error report with p_as_error, else as a plain line);
-	// false for none.
-	static bool check_for_gl_error(bool p_print_error, bool p_as_error);
+	// Reads glGetError once: true for an error, its name printed as a
+	// plain line when asked; false for none.
+	static bool check_for_gl_error(bool p_print_error);
 	// The name of a glGetError value (GL_INVALID_ENUM, ...); null for
 	// GL_NO_ERROR and values of no error.
 	static const char *gl_error_name(GLenum p_error);
@@ -98,8 +97,7 @@ public:
 		scene->storage = storage;
 	}
 
-	// Through the driver's own static check, which says how it reports.
-	void gl_check_for_error(bool p_print_error = true) override { T_DRIVER::check_for_gl_error(p_print_error); }
+	void gl_check_for_error(bool p_print_error = true) override { check_for_gl_error(p_print_error); }
 
 	RasterizerStorage *get_storage() override { return storage; }
 	RasterizerCanvas *get_canvas() override { return canvas; }

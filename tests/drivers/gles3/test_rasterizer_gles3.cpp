@@ -8,10 +8,12 @@
 
 #include "core/config/project_settings.h"
 #include "tests/support/allocation_probe.h"
+#include "tests/support/printed_lines.h"
 #include "servers/visual/shader_types.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -163,6 +165,45 @@ TEST_F(GLDriverTest, AFrameStartAllocatesNothing) {
 		largest = probe.get_largest();
 	}
 	EXPECT_EQ(largest, 0u);
+}
+
+// The error check prints the GL error's name as a plain line when asked,
+// with no error report around it, and nothing when not asked; either way
+// it says there was one, and reads the error once.
+TEST_F(GLDriverTest, ErrorCheckPrintsTheErrorsNameAlone) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint fbo = 0;
+	gl.GenFramebuffers(1, &fbo);
+	const struct {
+		const char *name;
+		std::function<void()> provoke;
+	} cases[] = {
+		{ "GL_INVALID_ENUM", [&]() { gl.Enable(0x1234); } },
+		{ "GL_INVALID_VALUE", [&]() { gl.Viewport(0, 0, -1, -1); } },
+		{ "GL_INVALID_OPERATION", [&]() { gl.BindVertexArray(0x7fffff); } },
+		{ "GL_INVALID_FRAMEBUFFER_OPERATION", [&]() {
+			 gl.BindFramebuffer(GL_FRAMEBUFFER, fbo); // no attachment: incomplete
+			 gl.Clear(GL_COLOR_BUFFER_BIT);
+			 gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		 } },
+	};
+	for (const auto &c : cases) {
+		for (const bool print : { true, false }) {
+			SCOPED_TRACE(std::string(c.name) + (print ? " printed" : " quiet"));
+			c.provoke();
+			errors->clear(); // the debug output's own report of it
+			PrintedLines printed;
+			EXPECT_TRUE(RasterizerGLES3::check_for_gl_error(print));
+			EXPECT_EQ(printed.lines, print ? std::vector<std::string>{ c.name } : std::vector<std::string>{});
+			EXPECT_EQ(errors->count(), 0u) << errors->last();
+			EXPECT_FALSE(RasterizerGLES3::check_for_gl_error(true));
+		}
+	}
+	gl.DeleteFramebuffers(1, &fbo);
+	gl.Viewport(0, 0, GLTestContext::window_width(), GLTestContext::window_height());
+	PrintedLines printed;
+	EXPECT_FALSE(RasterizerGLES3::check_for_gl_error(true));
+	EXPECT_TRUE(printed.lines.empty());
 }
 
 TEST_F(GLDriverTest, ClearRequestIsServedWithoutDrawingAndGuardsWithoutATarget) {
