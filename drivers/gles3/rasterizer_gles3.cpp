@@ -105,8 +105,9 @@ void RasterizerGLES3::_settle_current_target() {
 		// Nothing was drawn: the target owes its clear to whoever reads it
 		// (the blit to the window, a texture read) instead of spending it now.
 		// An opaque target is cleared opaque, as the canvas clears it when it
-		// draws: with the requested alpha a viewport that drew nothing would
-		// show see-through wherever its image is drawn, though it is opaque.
+		// draws: with the requested alpha, an opaque viewport with its canvas
+		// hidden let what its texture is drawn over show through, where the
+		// same viewport with its canvas shown covers it.
 		const Color &c = storage->frame.clear_color;
 		rt->clear_owed = true;
 		rt->owed_color = Color(c.r, c.g, c.b, rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] ? c.a : 1.0f);
