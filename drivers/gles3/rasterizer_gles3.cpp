@@ -79,6 +79,12 @@ void RasterizerGLES3::initialize() {
 	canvas->initialize();
 	gl_checkerror();
 	scene->read_settings();
+	// The 3D renderer makes its GL objects at the first view it draws, but
+	// the winding it draws with is set now, as its start would: the 2D
+	// shadow pass culls one-sided occluders by it, and with the context's
+	// own winding until a first 3D view a game's occluders cast shadows
+	// from their other side until then.
+	GLLoader::gl.FrontFace(GL_CW);
 }
 
 void RasterizerGLES3::finalize() {

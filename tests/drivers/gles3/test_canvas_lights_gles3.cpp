@@ -398,6 +398,40 @@ TEST_F(GLCanvasShadowTest, BoxOccluderShadesWhatLiesBehindItForEveryFilter) {
 	}
 }
 
+// A one-sided occluder's shadow keeps its sides through the game: the
+// winding that decides which of its sides faces the light is the driver's
+// from its start, not only once a first 3D view has been drawn (which
+// turned it around for every later 2D frame).
+TEST_F(GLCanvasShadowTest, OneSidedOccludersCastTheSameShadowBeforeAndAfterTheFirst3DView) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.FrontFace(GL_CCW); // a new context's winding
+	restart_driver();
+	make_box_occluder();
+	const RR::CanvasOccluderPolygonCullMode modes[] = { RR::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE, RR::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE };
+	std::vector<Pixel> before[2], after[2];
+	for (int m = 0; m < 2; m++) {
+		instance.cull_cache = modes[m];
+		before[m] = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE);
+	}
+	driver->scene->initialize(); // as the first 3D view does
+	for (int m = 0; m < 2; m++) {
+		instance.cull_cache = modes[m];
+		after[m] = draw_shadowed(RR::CANVAS_LIGHT_FILTER_NONE);
+	}
+	// Inside the box, between its side towards the light and the far one,
+	// a clockwise cull leaves the far side's depth (lit), a counter-clockwise
+	// one the near side's (shadow); behind the box is shadow either way.
+	const double inside[2] = { 0.5, 0.25 };
+	for (int m = 0; m < 2; m++) {
+		SCOPED_TRACE(modes[m]);
+		for (const std::vector<Pixel> *pixels : { &before[m], &after[m] }) {
+			const bool first = pixels == &before[m];
+			EXPECT_TRUE(pixel_near((*pixels)[32 * 64 + 44], rgb(inside[m], inside[m], inside[m]))) << (first ? "before" : "after");
+			EXPECT_TRUE(pixel_near((*pixels)[32 * 64 + 58], rgb(0.25, 0.25, 0.25))) << (first ? "before" : "after");
+		}
+	}
+}
+
 TEST_F(GLCanvasShadowTest, DepthsPackedIntoFourBytesShadeLikeFloatDepths) {
 	// Where float targets cannot render, the shadow map keeps each depth in
 	// the four bytes of an RGBA8 texel; forced here, the picture must stay.
