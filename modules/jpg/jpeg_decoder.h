@@ -5,11 +5,13 @@
 // libjpeg-turbo: a memory stream, the size and component count from the
 // headers, then one scan line at a time (1 byte per pixel for gray, 4 for
 // colour: R, G, B and a padding byte). Baseline and progressive streams;
-// chroma is upsampled by interpolation (libjpeg's fancy upsampling; 4:1:1
-// chroma, which libjpeg would replicate, is interpolated here), not
-// replicated. libjpeg's errors end in a longjmp back into this class, which
-// holds no C++ object across it, and so do its warnings of damaged or cut
-// scan data. Four-component (CMYK) streams are refused.
+// chroma is upsampled by interpolation, not replicated, at every sampling:
+// libjpeg's fancy upsampling for the 2x ones it interpolates, and here for
+// the others (4x across, 4x down, 3x, and planes too narrow for libjpeg's
+// own), which libjpeg would replicate. libjpeg's errors end in a longjmp
+// back into this class, which holds no C++ object across it, and so do its
+// warnings of damaged or cut scan data. Four-component (CMYK) streams are
+// refused.
 
 #include <cstddef>
 #include <cstdint>

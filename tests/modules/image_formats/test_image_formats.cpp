@@ -193,57 +193,92 @@ open('cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
 
 // Chroma sampled coarser than luma comes back interpolated between
 // neighbouring samples, linearly at each pixel's centre (at 2x: weights 3
-// and 1), for every sampling, baseline and progressive: at a sharp chroma
-// edge of an even grey the pixels beside it blend the two sides, where
-// replicated samples would jump at the edge. 61 x 11 pixels: the last
-// samples of a row and of a column cover part of their span only.
+// and 1; at 4x: 5:3 and 7:1), for every sampling the loader takes, across
+// and down, baseline and progressive: at a sharp chroma edge of an even
+// grey (Cb changing across at x = edge, Cr down at y = edge) the pixels
+// beside it blend the two sides, where replicated samples would jump at
+// the edge. The edge lies on a chroma block's side at every sampling, and
+// on a side of the bands of rows the stream is decoded in; the last
+// samples of a row and of a column cover part of their span only. Planes
+// two samples wide (a picture four pixels wide at 2x) blend as well. Each
+// stream cut short is refused.
 TEST_F(ImageFormats, JPEGChromaIsInterpolatedAtEverySampling) {
-	const int w = 61, h = 11, edge = 32; // the edge on a chroma block's side for every sampling
-	const uint8_t left[2] = { 64, 192 }, right[2] = { 192, 64 }; // Cb, Cr
-	std::vector<uint8_t> ycc;
-	for (int y = 0; y < h; y++) {
-		for (int x = 0; x < w; x++) {
-			const uint8_t *c = x < edge ? left : right;
-			ycc.insert(ycc.end(), { 128, c[0], c[1] });
-		}
-	}
+	const uint8_t low = 64, high = 192;
 	const struct {
 		int h_samp, v_samp;
 		bool progressive;
-	} cases[] = { { 1, 1, false }, { 2, 1, false }, { 2, 2, false }, { 4, 1, false }, { 4, 1, true }, { 2, 1, true } };
+		int w = 125, h = 109, edge = 96;
+	} cases[] = {
+		{ 1, 1, false },
+		{ 2, 1, false },
+		{ 2, 2, false },
+		{ 4, 1, false },
+		{ 4, 1, true },
+		{ 2, 1, true },
+		{ 1, 2, false },
+		{ 4, 2, false },
+		{ 1, 4, false },
+		{ 2, 4, false },
+		{ 2, 4, true },
+		{ 3, 1, false },
+		{ 1, 3, false },
+		{ 3, 2, false },
+		{ 2, 1, false, 4, 4, 2 },
+		{ 2, 2, false, 4, 4, 2 },
+	};
 	for (const auto &c : cases) {
-		const std::string name = std::to_string(c.h_samp) + "x" + std::to_string(c.v_samp) + (c.progressive ? "p" : "") + ".jpg";
+		const std::string name = std::to_string(c.h_samp) + "x" + std::to_string(c.v_samp) + (c.progressive ? "p" : "") + "_" + std::to_string(c.w) + ".jpg";
 		SCOPED_TRACE(name);
-		dir.write(name, ycbcr_jpeg(ycc, w, h, c.h_samp, c.v_samp, c.progressive));
+		std::vector<uint8_t> ycc;
+		for (int y = 0; y < c.h; y++) {
+			for (int x = 0; x < c.w; x++) {
+				ycc.insert(ycc.end(), { 128, x < c.edge ? low : high, y < c.edge ? high : low });
+			}
+		}
+		dir.write(name, ycbcr_jpeg(ycc, c.w, c.h, c.h_samp, c.v_samp, c.progressive));
 		Ref<Image> img;
 		ASSERT_EQ(load(name.c_str(), img), OK);
-		ASSERT_EQ(img->get_size(), Vector2(w, h));
+		ASSERT_EQ(img->get_size(), Vector2(c.w, c.h));
 		ASSERT_EQ(img->get_format(), Image::FORMAT_RGB8);
 		const std::vector<uint8_t> px = bytes_of(img);
-		const int samples = (w + c.h_samp - 1) / c.h_samp;
-		int worst = 0, blended = 0;
-		for (int x = 0; x < w; x++) {
-			// Where the pixel's centre falls among the chroma samples' centres.
-			const double at = std::min(std::max((x + 0.5) / c.h_samp - 0.5, 0.0), double(samples - 1));
+		// The value at pixel p of a plane sampled p_factor times coarser, of
+		// samples from p_before to p_after at the edge.
+		auto chroma = [&](int p, int p_size, int p_factor, double p_before, double p_after) {
+			const int samples = (p_size + p_factor - 1) / p_factor;
+			// Where the pixel's centre falls among the samples' centres.
+			const double at = std::min(std::max((p + 0.5) / p_factor - 0.5, 0.0), double(samples - 1));
 			const int k = int(at);
 			const double t = at - k;
-			double chroma[2];
-			for (int i = 0; i < 2; i++) {
-				const double here = k * c.h_samp < edge ? left[i] : right[i];
-				const double next = (k + 1) * c.h_samp < edge ? left[i] : right[i];
-				chroma[i] = here + t * (next - here);
-			}
-			blended += chroma[0] != left[0] && chroma[0] != right[0];
-			double rgb[3];
-			ycbcr_to_rgb(128, chroma[0], chroma[1], rgb);
-			for (int y = 0; y < h; y++) {
+			const double here = k * p_factor < c.edge ? p_before : p_after;
+			const double next = (k + 1) * p_factor < c.edge ? p_before : p_after;
+			return here + t * (next - here);
+		};
+		int worst = 0, blended_columns = 0, blended_rows = 0;
+		for (int x = 0; x < c.w; x++) {
+			const double cb = chroma(x, c.w, c.h_samp, low, high);
+			blended_columns += cb != low && cb != high;
+		}
+		for (int y = 0; y < c.h; y++) {
+			const double cr = chroma(y, c.h, c.v_samp, high, low);
+			blended_rows += cr != low && cr != high;
+			for (int x = 0; x < c.w; x++) {
+				double rgb[3];
+				ycbcr_to_rgb(128, chroma(x, c.w, c.h_samp, low, high), cr, rgb);
 				for (int i = 0; i < 3; i++) {
-					worst = std::max(worst, int(std::lround(std::abs(px[(y * w + x) * 3 + i] - rgb[i]))));
+					worst = std::max(worst, int(std::lround(std::abs(px[(y * c.w + x) * 3 + i] - rgb[i]))));
 				}
 			}
 		}
-		EXPECT_EQ(blended, c.h_samp == 1 ? 0 : c.h_samp);
+		// Half-sample offsets leave an odd sampling's middle pixel on its sample.
+		EXPECT_EQ(blended_columns, c.h_samp / 2 * 2);
+		EXPECT_EQ(blended_rows, c.v_samp / 2 * 2);
 		EXPECT_LE(worst, 2);
+		// Cut short, the stream is refused, whichever way it is upsampled.
+		const std::string whole = dir.read(name);
+		dir.write("cut_" + name, whole.substr(0, whole.size() - 4)); // the end marker and the last bytes of the scan
+		Ref<Image> cut;
+		EXPECT_EQ(load(("cut_" + name).c_str(), cut), ERR_FILE_CORRUPT);
+		EXPECT_TRUE(cut->empty());
 	}
 }
 
