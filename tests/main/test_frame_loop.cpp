@@ -19,6 +19,7 @@
 #include "servers/redoru_rezize.h"
 #include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
+#include "tests/support/logged_text.h"
 #include "tests/support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -126,19 +127,6 @@ public:
 	}
 };
 
-// Collects everything printed.
-class PrintCapture : public Logger {
-public:
-	std::string *text;
-	explicit PrintCapture(std::string *p_text) :
-			text(p_text) {}
-	void logv(const char *p_format, va_list p_list, bool p_err) override {
-		char buf[1024];
-		vsnprintf(buf, sizeof(buf), p_format, p_list);
-		*text += buf;
-	}
-};
-
 class FrameLoop : public testing::Test {
 protected:
 	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
@@ -180,7 +168,7 @@ protected:
 		os->fake_ticks = start_ticks;
 		os->sleeps.clear();
 		TestOS::pacing_target() = start_ticks;
-		os->add_logger(memnew(PrintCapture(&printed)));
+		os->add_logger(memnew(LoggedText(&printed)));
 		MainTestAccess::reset(start_ticks);
 	}
 

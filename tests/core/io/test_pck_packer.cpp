@@ -2,7 +2,6 @@
 // reader, and its refusals: unwritable packs, missing or shrinking sources,
 // failed writes.
 
-#include "core/base/logger.h"
 #include "core/base/os_core.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/pck_packer.h"
@@ -12,13 +11,12 @@
 #include "tests/support/error_capture.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/le_bytes.h"
+#include "tests/support/logged_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -295,20 +293,6 @@ TEST(PCKPackerDeathTest, AFailedWriteIsNeverOK) {
 	};
 	EXPECT_EXIT(pack_under_limit(), testing::ExitedWithCode(ERR_FILE_CANT_WRITE), "");
 }
-
-namespace {
-// What reaches the OS's loggers (the log file among them).
-struct LoggedText : public Logger {
-	std::string *out;
-	explicit LoggedText(std::string *p_out) :
-			out(p_out) {}
-	void logv(const char *p_format, va_list p_list, bool p_err) override {
-		char buf[512];
-		vsnprintf(buf, sizeof(buf), p_format, p_list);
-		*out += buf;
-	}
-};
-} // namespace
 
 // Progress goes to the terminal only, not into the log.
 TEST(PCKPacker, VerboseProgressAndScriptRegistration) {
