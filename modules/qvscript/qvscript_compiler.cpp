@@ -461,6 +461,10 @@ int QVScriptCompiler::_parse_call(CodeGen &codegen, const ON *on, int p_stack_le
 }
 
 int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer, int p_index_addr) {
+	if (unlikely(!P::has_stack_to_walk(p_expression))) {
+		_set_error(P::STACK_DEPTH_ERROR, p_expression);
+		return -1;
+	}
 	switch (p_expression->kind) {
 		case P::Node::NODE_IDENTIFIER:
 			return _parse_identifier(codegen, static_cast<const P::IdentifierNode *>(p_expression), p_stack_level, p_initializer);

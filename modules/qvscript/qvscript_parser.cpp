@@ -2,6 +2,7 @@
 
 #include "core/base/error_macros.h"
 #include "core/base/memory.h"
+#include "core/base/native_stack.h"
 
 #include <cstddef>
 #include <new>
@@ -126,6 +127,14 @@ bool QVScriptParser::_enter_nesting() {
 	}
 	nesting++;
 	return true;
+}
+
+bool QVScriptParser::has_stack_to_walk(const Node *p_node) {
+	if (p_node->depth <= SHALLOW_WALK_DEPTH) {
+		return true;
+	}
+	char probe;
+	return uintptr_t(&probe) >= native_stack_floor();
 }
 
 bool QVScriptParser::_update_depth(Node *p_node, int p_line) {

@@ -14,8 +14,9 @@
 // - Script text is outside input: nesting of expressions and blocks is
 //   capped (MAX_NESTING, MAX_EXPRESSION_DEPTH, MAX_EXPRESSION_TERMS) with a
 //   parse error, so no text recurses the parser, the folder or a later tree
-//   walker past a bounded depth, and every rule consumes a token or stops,
-//   so no text makes the parser loop.
+//   walker past a bounded depth; the walkers also stop with a parse error
+//   near the end of a thread's stack too small for that depth; and every
+//   rule consumes a token or stops, so no text makes the parser loop.
 // - One parser object is used by one thread at a time.
 
 #include "core/base/error_list.h"
@@ -441,9 +442,32 @@ public:
 	// qvscript_parser_reduce.cpp), in one fold and in one parse; and the longest
 	// constant range loop left to build its array at run time (see
 	// qvscript_parser_block.cpp).
+	//
+	// Nesting and depth take stack. Measured on the release build: one level
+	// of an expression tree takes 670 bytes (an operator) to 1,190 bytes (a
+	// call, a subscript, a member name) in the walks after the grammar
+	// (folding, type inference and code generation each recurse once per
+	// level, type inference the deepest; the grammar itself reads a flat
+	// operator list without recursing); one level of nesting takes 220 bytes
+	// (a block) to 770 bytes (a match branch). The smallest stack a script is
+	// parsed on is a script's Thread's, 256 KiB, about 223 KiB of it left
+	// when the thread's function starts a reload.
+	// - Nesting: such a thread held 288 nested match branches (869 blocks);
+	//   at 128 the dearest kind takes about 97 KiB, less than half of it.
+	// - Depth: the main thread (the system's 8 MiB) held a sum of 12,462
+	//   terms and a chain of 7,700 member names; 1024 levels of the dearest
+	//   kind take about 1.2 MiB of it. A script's Thread held only 332 terms
+	//   and 206 member names, fewer than a help text written in hundreds of
+	//   pieces needs, so no bound on depth alone keeps it safe: each walk
+	//   also stops near the end of the thread's stack (has_stack_to_walk)
+	//   and reports STACK_DEPTH_ERROR instead of running off it and taking the
+	//   process down.
+	// The bound on terms takes no stack: it keeps short the reduction of one
+	// operator list, whose every step scans the whole list (a flat list of
+	// 2048 entries holds 1024 operands, as deep as the bound on depth).
 	enum {
 		MAX_NESTING = 128,
-		MAX_EXPRESSION_DEPTH = 512,
+		MAX_EXPRESSION_DEPTH = 1024,
 		MAX_EXPRESSION_TERMS = 2048,
 		MAX_FOLD_SIZE = 1 << 23,
 		MAX_FOLD_WORK = 1 << 27,
@@ -704,6 +728,19 @@ private:
 	Error _parse(const String &p_base_path);
 
 public:
+	// Whether the calling thread's stack has room for a walk over the
+	// expression tree below p_node: each walk asks at every node and, when
+	// not, stops with STACK_DEPTH_ERROR there. A tree no deeper than
+	// SHALLOW_WALK_DEPTH always has room: it takes at most about 10 KiB,
+	// which the room kept back below native_stack_floor holds. So only deep
+	// trees ask, and a shallow expression in a file loaded at the end of a
+	// chain of nested loads leaves the refusal, and its report, to the load.
+	static bool has_stack_to_walk(const Node *p_node);
+	static constexpr const char *STACK_DEPTH_ERROR = "Expression is nested too deeply for this thread's stack.";
+	enum {
+		SHALLOW_WALK_DEPTH = 8,
+	};
+
 	// Installs where name typing finds the language's global constants.
 	static void set_global_constant_lookup(GlobalConstantLookup p_lookup);
 

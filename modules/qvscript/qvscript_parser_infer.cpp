@@ -130,6 +130,10 @@ DT QVScriptParser::_reduce_node_type(Node *p_node) {
 	if (stored.has_type) {
 		return stored;
 	}
+	if (unlikely(!has_stack_to_walk(p_node))) {
+		_set_error(STACK_DEPTH_ERROR, p_node->line);
+		return DataType();
+	}
 	DataType node_type;
 	switch (p_node->kind) {
 		case Node::NODE_IDENTIFIER: {

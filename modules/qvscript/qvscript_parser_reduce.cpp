@@ -320,6 +320,10 @@ QVScriptParser::ConstantNode *QVScriptParser::_new_source_constant(const Variant
 }
 
 QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to_const) {
+	if (unlikely(!has_stack_to_walk(p_node))) {
+		_set_error(STACK_DEPTH_ERROR, p_node->line);
+		return p_node;
+	}
 	switch (p_node->kind) {
 		case Node::NODE_ARRAY: {
 			ArrayNode *an = static_cast<ArrayNode *>(p_node);

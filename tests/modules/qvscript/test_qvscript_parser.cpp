@@ -39,6 +39,14 @@ std::string parse(const std::string &p_source, bool p_tree = false) {
 	return result;
 }
 
+std::string repeated(const std::string &p_text, int p_count) {
+	std::string s;
+	for (int i = 0; i < p_count; i++) {
+		s += p_text;
+	}
+	return s;
+}
+
 std::string trimmed(std::string p_text) {
 	while (!p_text.empty() && p_text.back() == '\n') {
 		p_text.pop_back();
@@ -164,7 +172,12 @@ TEST(QVScriptParser, NestingIsBoundedWithAnError) {
 	for (int i = 0; i < 100000; i++) {
 		long_chain += "+a";
 	}
-	std::string deep_chain = "var x = 1";
+	// Two flat lists, each short enough, one the first operand of the other.
+	std::string deep_chain = "var x = (1";
+	for (int i = 0; i < 600; i++) {
+		deep_chain += "+a";
+	}
+	deep_chain += ")";
 	for (int i = 0; i < 600; i++) {
 		deep_chain += "+a";
 	}
@@ -231,6 +244,37 @@ TEST(QVScriptParser, NestingStopsExactlyAtTheCap) {
 		const std::string deeper = parse(c.source(c.deepest + 1));
 		EXPECT_NE(deeper.find("Code is nested too deeply (more than 128 levels"), std::string::npos) << deeper;
 	}
+}
+
+// The bound on the depth of one expression tree at its edge, for each kind
+// of level that needs no nesting (brackets, calls and containers meet the
+// nesting bound first): a tree at the bound parses, one level deeper is
+// refused however it is written. A flat sum takes no recursion to read but
+// as deep a tree as it has terms, which every walk after the grammar
+// recurses through.
+TEST(QVScriptParser, ExpressionDepthStopsExactlyAtTheBound) {
+	struct Case {
+		const char *what;
+		std::string (*expression)(int p_depth);
+	};
+	const Case cases[] = {
+		// Half of the terms in brackets: a flat list of 1025 terms is too long.
+		{ "a sum", [](int n) { return "(" + repeated("x + ", n / 2 - 1) + "x)" + repeated(" + x", n - n / 2); } },
+		{ "a chain of 'and'", [](int n) { return "(" + repeated("x and ", n / 2 - 1) + "x)" + repeated(" and x", n - n / 2); } },
+		{ "prefix operators", [](int n) { return std::string(n - 1, '-') + "x"; } },
+		{ "member names", [](int n) { return "x" + repeated(".a", n - 1); } },
+		{ "subscripts", [](int n) { return "x" + repeated("[0]", n - 1); } },
+	};
+	const int bound = 1024;
+	const std::string refused = "Expression is nested too deeply (more than " + std::to_string(bound) + " levels).";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(parse("func f(x):\n\treturn " + c.expression(bound) + "\n"), "OK");
+		const std::string deeper = parse("func f(x):\n\treturn " + c.expression(bound + 1) + "\n");
+		EXPECT_NE(deeper.find(refused), std::string::npos) << deeper;
+	}
+	// A sum of 600 terms in one flat list.
+	EXPECT_EQ(parse("func f(x):\n\treturn " + repeated("x + ", 599) + "x\n"), "OK");
 }
 
 // The tokenised form of p_source, whose text constant "a" (when it has

@@ -139,7 +139,7 @@ TEST(QVScriptTypes, MatchRewrite) {
 	// A wide pattern becomes a long chain of tests, held to the bound on
 	// expression depth instead of growing without limit.
 	std::string wide = "func f(x):\n\tmatch x:\n\t\t[";
-	for (int i = 0; i < 600; i++) {
+	for (int i = 0; i < 1100; i++) {
 		wide += "1, ";
 	}
 	wide += "]:\n\t\t\tpass";
