@@ -7,6 +7,11 @@
 
 // Every forwarding operation but get_name holds the base's lock, as the
 // rendering server's frame may call in from its own thread.
+//
+// The record comes from a native library, which may leave a function it
+// must provide empty: every operation checks the field it is about to call
+// and, when it is empty, reports it and answers as without a record, where
+// a call through it would crash the game.
 #define QVN_XR_LOCK std::lock_guard<std::recursive_mutex> xr_guard(interface_lock)
 
 ARVRInterfaceQVNative::ARVRInterfaceQVNative() {
