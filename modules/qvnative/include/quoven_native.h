@@ -1308,8 +1308,11 @@ typedef struct quoven_android_api_struct {
 /* An XR interface a library implements (version 1.1 records are 152
    bytes; a 1.0 record may end after process). The library owns the record
    and keeps it valid and unchanged while the interface lives. Every
-   function but constructor receives the data constructor returned; none
-   may be NULL. Eyes: 0 mono, 1 left, 2 right. */
+   function but constructor receives the data constructor returned. A
+   function left NULL is reported as an error each time the engine would
+   call it, and that call answers its empty result (false, 0, an empty
+   name, an identity transform); fill in every one. Eyes: 0 mono, 1 left,
+   2 right. */
 typedef struct quoven_arvr_interface_qvnative {
 	quoven_api_version version;
 	void *(*constructor)(quoven_object *p_interface);
