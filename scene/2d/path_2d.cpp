@@ -7,6 +7,9 @@
 
 Path2D::Path2D() {
 	set_curve(Ref<Curve2D>(memnew(Curve2D)));
+	// The tint a path's tools show it in; a script that draws on a path
+	// sets its own self modulate.
+	set_self_modulate(Color(0.5, 0.6, 1.0, 0.7));
 }
 
 void Path2D::set_curve(const Ref<Curve2D> &p_curve) {

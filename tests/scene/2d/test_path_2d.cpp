@@ -156,8 +156,9 @@ TEST_F(PathFollowTest, FollowerIsTiedToAPathParentOnlyInTheTree) {
 
 TEST_F(PathFollowTest, CurveSignalAndPropertyList) {
 	make_path({ { 0, 0 }, { 300, 0 } });
-	// Nothing tints what a script draws on the path.
-	EXPECT_EQ(path->get_self_modulate(), Color(1, 1, 1, 1));
+	// A new path carries its own tint, which a saved scene leaves out as the
+	// class default.
+	EXPECT_EQ(path->get_self_modulate(), Color(0.5, 0.6, 1.0, 0.7));
 	Ref<Curve2D> old = path->get_curve();
 	EXPECT_TRUE(old->is_connected("changed", path, "_curve_changed"));
 	Ref<Curve2D> other;
