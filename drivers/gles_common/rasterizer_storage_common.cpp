@@ -342,8 +342,16 @@ AABB RasterizerStorageCommon::light_get_aabb(RID p_light) const {
 			const float len = light->param[RedoruRezize::LIGHT_PARAM_RANGE];
 			// The angle goes to radians in double and is rounded once to
 			// float for the tangent.
-			const float angle = float(Math::deg2rad(double(light->param[RedoruRezize::LIGHT_PARAM_SPOT_ANGLE])));
+			const float degrees = light->param[RedoruRezize::LIGHT_PARAM_SPOT_ANGLE];
+			const float angle = float(Math::deg2rad(double(degrees)));
 			const float s = Math::tan(angle) * len;
+			// From 90 degrees on the tangent bounds nothing (negative,
+			// infinite, or at 180 a tiny positive number): the box of the
+			// tangent would be empty or flat and the scene would pair the
+			// light with nothing, so the light reaches its range every way.
+			if (!(degrees < 90.0f) || !(s >= 0) || Math::is_inf(s)) {
+				return AABB(-Vector3(len, len, len), Vector3(len, len, len) * 2);
+			}
 			return AABB(Vector3(-s, -s, -len), Vector3(s * 2, s * 2, len));
 		}
 		case RedoruRezize::LIGHT_DIRECTIONAL:

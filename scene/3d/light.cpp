@@ -120,8 +120,10 @@ void Light::_update_visibility() {
 }
 
 // A spot light's cone is bounded by the tangent of its angle; from 90
-// degrees on the tangent no longer bounds it (it turns negative or
-// infinite), and the light reaches as far as its range every way.
+// degrees on the tangent no longer bounds it (negative, infinite, or past
+// 180 positive again: in floats the tangent of 180 degrees is a tiny
+// positive number, a flat slab), and the light reaches as far as its range
+// every way. The angle itself decides, so every angle from 90 on does.
 AABB Light::get_aabb() const {
 	switch (light_type) {
 		case RedoruRezize::LIGHT_DIRECTIONAL:
@@ -132,9 +134,10 @@ AABB Light::get_aabb() const {
 		}
 		case RedoruRezize::LIGHT_SPOT: {
 			const float len = param[PARAM_RANGE];
-			const float angle = float(double(param[PARAM_SPOT_ANGLE]) * Math_PI / 180.0);
+			const float degrees = param[PARAM_SPOT_ANGLE];
+			const float angle = float(double(degrees) * Math_PI / 180.0);
 			const float size = std::tan(angle) * len;
-			if (!(size >= 0) || std::isinf(size)) {
+			if (!(degrees < 90.0f) || !(size >= 0) || std::isinf(size)) {
 				return AABB(-Vector3(len, len, len), Vector3(len, len, len) * 2);
 			}
 			return AABB(Vector3(-size, -size, -len), Vector3(size * 2, size * 2, len));

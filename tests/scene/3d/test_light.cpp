@@ -166,6 +166,10 @@ TEST_F(LightTest, BoxesCoverWhatEachKindLights) {
 		// From 90 degrees on the cone's tangent no longer bounds it.
 		{ "SpotLight", 5, 90, Vector3(-5, -5, -5), Vector3(10, 10, 10) },
 		{ "SpotLight", 5, 135, Vector3(-5, -5, -5), Vector3(10, 10, 10) },
+		// The angle at its end of range: the float tangent of 180 degrees is a
+		// tiny positive number, which would bound the light as a flat slab.
+		{ "SpotLight", 5, 180, Vector3(-5, -5, -5), Vector3(10, 10, 10) },
+		{ "SpotLight", 5, 200, Vector3(-5, -5, -5), Vector3(10, 10, 10) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.angle));
