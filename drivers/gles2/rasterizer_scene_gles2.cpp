@@ -56,6 +56,12 @@ RasterizerSceneGLES2::~RasterizerSceneGLES2() {
 	if (!storage) {
 		return;
 	}
+	// The default materials and their shaders go back to the storage, while
+	// the program their code was compiled into is still here. Kept to the
+	// end, a driver ended before its first frame left them in the storage's
+	// work queues, and each queue reported them at its end as a game's
+	// leftovers ("~List" twice after a failed start on this driver).
+	_free_default_materials();
 	ShaderGLES2 *mine = &state.scene_shader;
 	storage->shader_owner.for_each([mine](RasterizerStorageGLES2::Shader *p_shader) {
 		if (p_shader->program == mine) {

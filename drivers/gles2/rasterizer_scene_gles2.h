@@ -187,10 +187,11 @@ public:
 	bool free(RID p_rid) override;
 
 	RasterizerSceneGLES2() {}
-	// The programs delete their GL programs and the render list its arrays
-	// as members; the buffers, framebuffers, textures and default materials
-	// are not released here (they go with the context and the storage).
-	// The storage stops handing out the scene program, which dies here.
+	// The default materials and their shaders go back to the storage; the
+	// programs delete their GL programs and the render list its arrays as
+	// members; the buffers, framebuffers and textures are not released here
+	// (they go with the context). The storage stops handing out the scene
+	// program, which dies here.
 	~RasterizerSceneGLES2() override;
 
 	// Software skinning of one surface into the bone-row buffer (attributes

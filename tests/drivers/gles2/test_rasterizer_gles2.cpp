@@ -122,6 +122,27 @@ TEST_F(GLES2DriverTest, StorageDestroyedWithQueuedRecordsReportsEachQueue) {
 	canvas = driver->canvas;
 }
 
+// A driver ended before its first frame (a start that fails once the window
+// is open) still has the 3D renderer's default materials and their shaders
+// waiting for the first flush; they are the driver's own, so it ends with
+// no report. They were left in the queues, which reported them as a game's
+// leftovers.
+TEST_F(GLES2DriverTest, ADriverEndedBeforeItsFirstFrameReportsNothing) {
+	memdelete(driver);
+	driver = static_cast<RasterizerGLES2 *>(memnew(RasterizerGLES2));
+	driver->initialize();
+	ASSERT_TRUE(driver->storage->shader_dirty_list.first());
+	ASSERT_TRUE(driver->storage->material_dirty_list.first());
+	errors->clear();
+	memdelete(driver);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	// A fresh driver for the fixture's tear-down.
+	driver = static_cast<RasterizerGLES2 *>(memnew(RasterizerGLES2));
+	driver->initialize();
+	storage = driver->storage;
+	canvas = driver->canvas;
+}
+
 // Fills a target's colour texture: canvas-top half red, bottom half blue.
 void _fill_top_red_bottom_blue(S::RenderTarget *p_rt) {
 	std::vector<uint8_t> rgb(size_t(p_rt->width) * p_rt->height * 3);
