@@ -121,6 +121,16 @@ Error ContextGL_X11::initialize() {
 	int fbcount = 0;
 	GLXFBConfig fbconfig = nullptr;
 	XVisualInfo *vi = nullptr;
+	// The visual's description goes at every return, the failed ones too:
+	// a refused context (the 3.3 one before a fall-back to 2.1) leaked it.
+	struct VisualFree {
+		XVisualInfo *&vi;
+		~VisualFree() {
+			if (vi) {
+				XFree(vi);
+			}
+		}
+	} visual_free{ vi };
 	if (OS::get_singleton()->is_layered_allowed()) {
 		GLXFBConfig *fbc = glXChooseFBConfig(x11_display, screen, visual_attribs_layered, &fbcount);
 		ERR_FAIL_COND_V(!fbc, ERR_UNCONFIGURED);
@@ -189,7 +199,6 @@ Error ContextGL_X11::initialize() {
 	XSetErrorHandler(old_handler);
 
 	make_current();
-	XFree(vi);
 	return OK;
 }
 

@@ -402,6 +402,40 @@ TEST_F(Startup, AStartThatRunsNothingFailsTheRun) {
 	}
 }
 
+// A start that fails once the window is open (its script is missing) ends
+// with that failure's report and nothing after it: the GL driver goes before
+// drawing a frame without reports of its own, whichever driver runs, also
+// the 2.1 one reached by the fall-back from a refused 3.3 context (Mesa's
+// version override refuses it).
+TEST_F(Startup, AStartThatFailsAfterTheWindowOpenedReportsOnlyTheFailure) {
+	const std::string failure = "ERROR: start: Condition \"script_res.is_null()\" is true. Returned: false";
+	const struct {
+		const char *what;
+		std::vector<std::string> args;
+		const char *settings; // the [rendering] section
+		std::vector<std::string> env;
+		const char *renderer;
+	} cases[] = {
+		{ "GLES3", {}, "", {}, "OpenGL ES 3.0 Renderer" },
+		{ "GLES2", { "--video-driver", "GLES2" }, "", {}, "OpenGL ES 2.0 Renderer" },
+		{ "the fall-back", {}, "quality/driver/fallback_to_gles2=true\n", { "MESA_GL_VERSION_OVERRIDE=3.0" }, "OpenGL ES 2.0 Renderer" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		dir.write("project.quoven", main_loop_project() + "\n[rendering]\n\n" + c.settings);
+		std::vector<std::string> args = c.args;
+		args.insert(args.end(), { "--audio-driver", "Dummy", "-s", "missing.qv" });
+		QuovenRunOptions o = options();
+		o.extra_env = c.env;
+		QuovenRun r = run_quoven(quoven_bare_exe(), args, o);
+		EXPECT_EQ(r.exit_code, 1) << r.err;
+		EXPECT_NE(r.out.find(c.renderer), std::string::npos) << r.out;
+		const size_t at = r.err.find(failure);
+		ASSERT_NE(at, std::string::npos) << r.err;
+		EXPECT_EQ(r.err.find("ERROR", at + failure.size()), std::string::npos) << r.err;
+	}
+}
+
 TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
 	dir.write("project.quoven", main_loop_project());
 	QuovenRun r = run({ "--audio-driver", "Dummy", "-s", "res://missing.qv", "--check-only" });
