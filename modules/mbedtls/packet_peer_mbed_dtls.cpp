@@ -77,6 +77,13 @@ void PacketPeerMbedDTLS::_install_transport() {
 
 Error PacketPeerMbedDTLS::connect_to_peer(Ref<PacketPeerUDP> p_base, bool p_validate_certs, const String &p_for_hostname, Ref<X509Certificate> p_ca_certs) {
 	ERR_FAIL_COND_V(!p_base.is_valid() || !p_base->is_connected_to_host(), ERR_INVALID_PARAMETER);
+	// Taken before the set-up, and kept when the set-up or the host name is
+	// refused, but not while a connection is live (its context set up, so
+	// the set-up is refused with ERR_ALREADY_IN_USE): taking the new UDP peer
+	// then would send that connection's records elsewhere.
+	if (!tls_context->is_inited()) {
+		base = p_base;
+	}
 	int authmode = p_validate_certs ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE;
 	Error err = tls_context->init_client(MBEDTLS_SSL_TRANSPORT_DATAGRAM, authmode, p_ca_certs);
 	ERR_FAIL_COND_V(err != OK, err);
@@ -84,10 +91,6 @@ Error PacketPeerMbedDTLS::connect_to_peer(Ref<PacketPeerUDP> p_base, bool p_vali
 		tls_context->clear();
 		return ERR_INVALID_PARAMETER;
 	}
-	// Taken only now, after the set-up: one refused because a connection is
-	// live (ERR_ALREADY_IN_USE) leaves that connection on its own UDP peer,
-	// where taking the new one first would send its records elsewhere.
-	base = p_base;
 	_install_transport();
 	status = STATUS_HANDSHAKING;
 	// A first step that fails reads as a host name mismatch, whatever the

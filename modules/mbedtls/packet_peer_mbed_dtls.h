@@ -18,7 +18,7 @@ class PacketPeerMbedDTLS : public PacketPeerDTLS {
 
 	uint8_t packet_buffer[PACKET_BUFFER_SIZE]; // the last packet get_packet handed out
 	Status status = STATUS_DISCONNECTED;
-	Ref<PacketPeerUDP> base; // set exactly while handshaking or connected
+	Ref<PacketPeerUDP> base; // set while handshaking or connected, and kept by an idle peer whose connect_to_peer set-up failed
 	Ref<SSLContextMbedTLS> tls_context; // for the peer's whole life; set up per connection
 	mbedtls_timing_delay_context delay_timer; // the library's retransmission timer
 

@@ -108,10 +108,10 @@ Error StreamPeerMbedTLS::_do_handshake() {
 	return FAILED;
 }
 
-// The transport is taken only once the context is set up: a set-up refused
-// because a connection is live (ERR_ALREADY_IN_USE) leaves that connection
-// on its own transport, where taking the new one first would send its
-// records to, and read them from, a stream that knows nothing of them.
+// The transport that the handshake runs on. A set-up refused because a
+// connection is live (ERR_ALREADY_IN_USE) never gets here, so that connection
+// stays on its own transport: taking the new one would send its records to,
+// and read them from, a stream that knows nothing of them.
 Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {
 	base = p_base;
 	transport = TRANSPORT_OPEN;
@@ -122,6 +122,12 @@ Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client)
 
 Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname, Ref<X509Certificate> p_valid_cert) {
 	ERR_FAIL_COND_V(p_base.is_null(), ERR_INVALID_PARAMETER);
+	// An idle peer takes the transport before the set-up and keeps it when
+	// the set-up or the host name is refused; a live one keeps its own (see
+	// _start_handshake).
+	if (!tls_context->is_inited()) {
+		base = p_base;
+	}
 	int authmode = p_validate_certs ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE;
 	Error err = tls_context->init_client(MBEDTLS_SSL_TRANSPORT_STREAM, authmode, p_valid_cert);
 	ERR_FAIL_COND_V(err != OK, err);

@@ -21,7 +21,7 @@
 
 class StreamPeerMbedTLS : public StreamPeerSSL {
 	Status status = STATUS_DISCONNECTED;
-	Ref<StreamPeer> base; // the wrapped transport; set exactly while handshaking or connected
+	Ref<StreamPeer> base; // the wrapped transport; set while handshaking or connected, and kept by an idle peer whose connect_to_stream set-up failed
 	Ref<SSLContextMbedTLS> tls_context; // for the peer's whole life; set up per connection
 	// What the transport callbacks found of the wrapped stream, for the
 	// connection under way.

@@ -6,6 +6,7 @@
 #include "core/io/dtls_server.h"
 #include "core/io/packet_peer_dtls.h"
 #include "core/io/udp_server.h"
+#include "core/object/object.h"
 #include "tests/modules/mbedtls/mbedtls_module.h"
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
@@ -312,6 +313,38 @@ TEST_F(DTLSMbedTLSTest, ServerSetupRules) {
 	client->poll(); // nothing to do, no report
 	client->disconnect_from_peer();
 	EXPECT_EQ(client->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+}
+
+// A connect whose set-up fails on an idle peer still keeps the UDP peer it
+// was given (until the next connect or the peer's end); only a live
+// connection keeps its own (ClientVerifiesOpensslServerAndTalks).
+TEST_F(DTLSMbedTLSTest, AnIdlePeerKeepsTheUDPPeerOfAFailedSetUp) {
+	const struct {
+		const char *what;
+		bool trusted; // no trusted certificate and no default chain: nothing to verify against
+		int host_length; // the library takes at most 255 bytes
+		Error expected;
+	} cases[] = {
+		{ "no CA certificates", false, 9, ERR_UNCONFIGURED },
+		{ "host name refused", true, 300, ERR_INVALID_PARAMETER },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
+		Ref<PacketPeerUDP> udp;
+		udp.instance();
+		ASSERT_EQ(udp->connect_to_host(IP_Address("127.0.0.1"), free_port(SOCK_DGRAM)), OK);
+		const ObjectID id = udp->get_instance_id();
+		{
+			ErrorCapture capture;
+			EXPECT_EQ(dtls->connect_to_peer(udp, true, String(std::string(c.host_length, 'a').c_str()), c.trusted ? load_cert("ca.crt") : Ref<X509Certificate>()), c.expected);
+		}
+		EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+		udp = Ref<PacketPeerUDP>();
+		EXPECT_NE(ObjectDB::get_instance(id), nullptr) << "the DTLS peer let its UDP peer go";
+		dtls = Ref<PacketPeerDTLS>();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr) << "the UDP peer outlived the DTLS peer";
+	}
 }
 
 } // namespace QV_TEST_UNIT

@@ -9,6 +9,7 @@
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
+#include "core/object/object.h"
 #include "core/templates/pool_vector.h"
 #include "modules/mbedtls/crypto_mbedtls.h"
 #include "modules/mbedtls/ssl_context_mbedtls.h"
@@ -327,6 +328,39 @@ TEST_F(StreamPeerMbedTLSTest, AFailureBeforeAnySessionFailsTheConnectAndThePeerS
 	Ref<StreamPeerTCP> tcp = server.connect();
 	EXPECT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), OK);
 	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+}
+
+// A connect whose set-up fails on an idle peer still keeps the transport it
+// was given (until the next connect or the peer's end); a failed handshake
+// drops it, and a live connection keeps its own
+// (ClientVerifiesOpensslServerAndTalks).
+TEST_F(StreamPeerMbedTLSTest, AnIdlePeerKeepsTheTransportOfAFailedSetUp) {
+	const struct {
+		const char *what;
+		bool trusted; // no trusted certificate and no default chain: nothing to verify against
+		int host_length; // the library takes at most 255 bytes
+		Error expected;
+		bool kept;
+	} cases[] = {
+		{ "no CA certificates", false, 9, ERR_UNCONFIGURED, true },
+		{ "host name refused", true, 300, ERR_INVALID_PARAMETER, true },
+		{ "handshake failed", true, 9, FAILED, false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		Ref<StreamPeerTCP> never_connected;
+		never_connected.instance();
+		const ObjectID id = never_connected->get_instance_id();
+		{
+			ErrorCapture capture;
+			EXPECT_EQ(ssl->connect_to_stream(never_connected, true, String(std::string(c.host_length, 'a').c_str()), c.trusted ? load_cert("ca.crt") : Ref<X509Certificate>()), c.expected);
+		}
+		never_connected = Ref<StreamPeerTCP>();
+		EXPECT_EQ(ObjectDB::get_instance(id) != nullptr, c.kept);
+		ssl = Ref<StreamPeerSSL>();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr) << "the transport outlived the TLS peer";
+	}
 }
 
 // A chain longer than the library follows (more than eight intermediates
