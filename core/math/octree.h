@@ -387,6 +387,13 @@ public:
 	void set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask);
 	// Removes an element; its overlapping pairs get their unpair callbacks.
 	void erase(OctreeElementID p_id);
+	// Offers the pair callback again every overlapping pair of the element
+	// for which it returned null, and keeps what it returns now. The tree
+	// offers a pair only when the boxes start to overlap, so a user whose
+	// callback refuses pairs for reasons of its own (the physics layers)
+	// calls this when those reasons change. Pairs that hold data are left
+	// as they are.
+	void offer_refused_pairs(OctreeElementID p_id);
 
 	// The element's pairable flag, object and sub-index.
 	bool is_pairable(OctreeElementID p_id) const;
@@ -1067,6 +1074,26 @@ void OCTREE_CLASS::erase(OctreeElementID p_id) {
 	}
 	element_table.erase(E);
 	_optimize();
+}
+
+OCTREE_TEMPLATE
+void OCTREE_CLASS::offer_refused_pairs(OctreeElementID p_id) {
+	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
+	ERR_FAIL_COND(!E);
+	if (!pair_callback) {
+		return;
+	}
+	// The callback must not call back into the tree, so the list holds still.
+	const LocalVector<PairData *> &pairs = E->value().pairs;
+	for (uint32_t i = 0; i < pairs.size(); i++) {
+		PairData *pair = pairs[i];
+		if (!pair->intersecting || pair->callback_data) {
+			continue;
+		}
+		Element *a = pair->first;
+		Element *b = pair->second;
+		pair->callback_data = pair_callback(pair_callback_userdata, a->id, a->object, a->subindex, b->id, b->object, b->subindex);
+	}
 }
 
 OCTREE_TEMPLATE

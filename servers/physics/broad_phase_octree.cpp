@@ -35,6 +35,10 @@ void BroadPhaseOctree::remove(ID p_id) {
 	octree.erase(p_id);
 }
 
+void BroadPhaseOctree::offer_refused_pairs(ID p_id) {
+	octree.offer_refused_pairs(p_id);
+}
+
 CollisionObjectSW *BroadPhaseOctree::get_object(ID p_id) const {
 	CollisionObjectSW *it = octree.get(p_id);
 	ERR_FAIL_COND_V(!it, NULL); // NULL, so the report reads "Returned: __null"

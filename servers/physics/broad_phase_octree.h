@@ -30,6 +30,7 @@ public:
 	void move(ID p_id, const AABB &p_aabb) override;
 	void set_static(ID p_id, bool p_static) override;
 	void remove(ID p_id) override;
+	void offer_refused_pairs(ID p_id) override;
 
 	CollisionObjectSW *get_object(ID p_id) const override;
 	bool is_static(ID p_id) const override;

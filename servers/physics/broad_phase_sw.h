@@ -31,6 +31,10 @@ public:
 	// Static elements only pair with elements that are not.
 	virtual void set_static(ID p_id, bool p_static) = 0;
 	virtual void remove(ID p_id) = 0;
+	// Offers the space's pair callback again the element's overlapping
+	// pairs it refused (returned null for), for when the reason it refused
+	// them (the layers and masks) has changed.
+	virtual void offer_refused_pairs(ID p_id) = 0;
 
 	virtual CollisionObjectSW *get_object(ID p_id) const = 0;
 	virtual bool is_static(ID p_id) const = 0;

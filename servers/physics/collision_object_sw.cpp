@@ -37,11 +37,31 @@ void CollisionObjectSW::set_shape_as_disabled(int p_index, bool p_disabled) {
 void CollisionObjectSW::set_collision_layer(uint32_t p_layer) {
 	collision_layer = p_layer;
 	_shape_changed();
+	_offer_refused_pairs();
 }
 
 void CollisionObjectSW::set_collision_mask(uint32_t p_mask) {
 	collision_mask = p_mask;
 	_shape_changed();
+	_offer_refused_pairs();
+}
+
+// The space refuses a pair whose layers and masks do not meet, and the
+// broadphase offers a pair only when the bounds start to overlap: without
+// this, an object already overlapping another when their bits come to meet
+// (a body resting in an area whose mask now takes its layer) would not
+// interact with it until one of them moved out and back in. Pairs the space
+// made already stay as they are (their setup applies the new bits), so
+// nothing is reported leaving and entering again.
+void CollisionObjectSW::_offer_refused_pairs() {
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].bpid) {
+			space->get_broadphase()->offer_refused_pairs(shapes[i].bpid);
+		}
+	}
 }
 
 void CollisionObjectSW::_queue_shape_update() {

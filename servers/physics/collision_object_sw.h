@@ -53,6 +53,8 @@ private:
 	SelfList<CollisionObjectSW> pending_shape_update_link;
 
 	void _update_shapes();
+	// Lets the space make the pairs it refused under the old layers.
+	void _offer_refused_pairs();
 
 protected:
 	// The boxes stretched along p_motion (kinematic and fast bodies).

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <cmath>
 #include <vector>
 
@@ -36,7 +37,8 @@ std::vector<real_t> holder_sides(const Tree &p_tree, OctreeElementID p_id) {
 	return sides;
 }
 
-// Records the callbacks; the pair callback returns a new token each time.
+// Records the callbacks; the pair callback returns a new token each time,
+// or null while refuse is set.
 struct CallbackLog {
 	struct Event {
 		bool pair;
@@ -46,10 +48,11 @@ struct CallbackLog {
 	};
 	std::vector<Event> events;
 	uintptr_t next_token = 100;
+	bool refuse = false;
 
 	static void *on_pair(void *p_log, OctreeElementID a, OctreeTestObject *oa, int, OctreeElementID b, OctreeTestObject *, int) {
 		CallbackLog *log = (CallbackLog *)p_log;
-		void *token = (void *)log->next_token++;
+		void *token = log->refuse ? nullptr : (void *)log->next_token++;
 		log->events.push_back({ true, a, b, oa, token });
 		return token;
 	}
@@ -318,6 +321,57 @@ TEST(Octree, PairCallbacksKeepTheRecordsAgeAfterTheOldestDies) {
 	EXPECT_EQ(log.events[1].b, x);
 }
 
+// Offering an element's refused pairs again calls the pair callback for
+// those that overlap and got null, in the records' order, and keeps what it
+// returns for the unpair; pairs holding data, pairs of other elements and
+// elements apart are left alone.
+TEST(Octree, RefusedPairsAreOfferedAgainWhileTheyOverlap) {
+	PairTree tree;
+	CallbackLog log;
+	log.attach(tree);
+	OctreeTestObject ox, oa, ob, oc, od, oe;
+	auto box = [](real_t p_x0, real_t p_x1, real_t p_y0, real_t p_y1) { return AABB(Vector3(p_x0, p_y0, 0), Vector3(p_x1 - p_x0, p_y1 - p_y0, 0.3f)); };
+	// a, c and d each overlap x on one side and touch no other; b is apart;
+	// e overlaps a only.
+	log.refuse = true;
+	const OctreeElementID x = tree.create(&ox, box(0.3f, 0.6f, 0.3f, 0.6f), 0, true, 1, 1);
+	const OctreeElementID a = tree.create(&oa, box(0.2f, 0.35f, 0.4f, 0.5f), 0, true, 1, 1);
+	const OctreeElementID b = tree.create(&ob, box(0.8f, 0.9f, 0.4f, 0.5f), 0, true, 1, 1);
+	log.refuse = false;
+	const OctreeElementID c = tree.create(&oc, box(0.55f, 0.7f, 0.4f, 0.5f), 0, true, 1, 1);
+	log.refuse = true;
+	const OctreeElementID d = tree.create(&od, box(0.4f, 0.5f, 0.2f, 0.35f), 0, true, 1, 1);
+	tree.create(&oe, box(0.1f, 0.25f, 0.4f, 0.5f), 0, true, 1, 1);
+	log.refuse = false;
+	ASSERT_EQ(tree.get_intersecting_pair_count(), 4);
+	ASSERT_EQ(log.events.size(), 4u);
+	void *const kept = log.events[1].data; // c's, the only one accepted
+	ASSERT_NE(kept, nullptr);
+	log.events.clear();
+
+	tree.offer_refused_pairs(x);
+	ASSERT_EQ(log.events.size(), 2u);
+	EXPECT_TRUE(log.events[0].pair);
+	EXPECT_EQ(log.events[0].a, a); // as first offered: the record's maker first
+	EXPECT_EQ(log.events[0].b, x);
+	EXPECT_TRUE(log.events[1].pair);
+	EXPECT_EQ(log.events[1].a, d);
+	EXPECT_EQ(log.events[1].b, x);
+	tree.offer_refused_pairs(x); // nothing of x's is refused any more
+	EXPECT_EQ(log.events.size(), 2u);
+
+	tree.erase(x);
+	std::map<OctreeElementID, void *> handed_back;
+	for (size_t i = 2; i < log.events.size(); i++) {
+		EXPECT_FALSE(log.events[i].pair);
+		EXPECT_EQ(log.events[i].a, x);
+		handed_back[log.events[i].b] = log.events[i].data;
+	}
+	EXPECT_EQ(handed_back, (std::map<OctreeElementID, void *>{ { a, log.events[0].data }, { c, kept }, { d, log.events[1].data } }));
+	EXPECT_EQ(handed_back.count(b), 0u);
+	EXPECT_EQ(tree.get_intersecting_pair_count(), 1); // e's with a, still refused
+}
+
 TEST(Octree, SurfacelessElementPairsOnlyWhileItHasSurface) {
 	PairTree tree;
 	CallbackLog log;
@@ -500,7 +554,9 @@ TEST(Octree, UnknownIdsAreReported) {
 	EXPECT_EQ(capture.last(), "Condition \"!E\" is true. Returned: -1");
 	EXPECT_FALSE(tree.is_pairable(7));
 	EXPECT_EQ(capture.last(), "Condition \"!E\" is true. Returned: false");
-	EXPECT_EQ(capture.count(), 6u);
+	tree.offer_refused_pairs(7);
+	EXPECT_EQ(capture.last(), "Condition \"!E\" is true.");
+	EXPECT_EQ(capture.count(), 7u);
 }
 
 TEST(Octree, RefusesBoxesThatCannotBeIndexed) {

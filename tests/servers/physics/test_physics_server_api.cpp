@@ -1,7 +1,8 @@
 // The built-in 3D server's operations: handle guards, creation defaults,
 // the default area and anchor of a space, the wake rule, freeing (bodies
 // let go of their joints and of the direct state), the direct-state window,
-// refused non-finite input and the step's counters.
+// refused non-finite input, the step's counters, and layer changes reaching
+// objects that already overlap.
 
 #include "tests/servers/physics/physics_world_fixture.h"
 
@@ -1209,6 +1210,79 @@ TEST(PhysicsServerApi3D, ASleepingKinematicBodyEnteringOverAnAreaIsListedOnce) {
 			ps->free(rid);
 		}
 	}
+}
+
+// Objects that already overlap when their layers and masks come to meet
+// interact from then on, though neither moves: a body resting in an area
+// that did not scan its layer is reported entering at the next flush,
+// whichever of the two has its bits changed; a further change that keeps
+// them meeting reports nothing; and one that parts them reports the exit.
+TEST(PhysicsServerApi3D, ALayerOrMaskChangeReachesABodyAlreadyInsideAnArea) {
+	if (!ClassDB::class_exists("Monitor3D")) {
+		ClassDB::register_class<Monitor3D>();
+	}
+	const struct {
+		const char *name;
+		PS::BodyMode mode;
+		bool body_changes; // its layer, else the area's mask
+	} cases[] = {
+		{ "static body, the area's mask", PS::BODY_MODE_STATIC, false },
+		{ "static body, the body's layer", PS::BODY_MODE_STATIC, true },
+		{ "kinematic body, the area's mask", PS::BODY_MODE_KINEMATIC, false },
+		{ "kinematic body, the body's layer", PS::BODY_MODE_KINEMATIC, true },
+	};
+	const int in = PS::AREA_BODY_ADDED, out = PS::AREA_BODY_REMOVED;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld3D w;
+		PhysicsServer *ps = w.server;
+		const RID area = ps->area_create();
+		ps->area_add_shape(area, w.sphere_shape(2));
+		ps->area_set_monitorable(area, true); // as area nodes are: pairs with static bodies
+		ps->area_set_collision_mask(area, 1);
+		ps->area_set_space(area, w.space);
+		Monitor3D heard;
+		ps->area_set_monitor_callback(area, &heard, "event");
+		const RID body = ps->body_create(c.mode);
+		ps->body_add_shape(body, w.sphere_shape(0.5));
+		ps->body_set_collision_layer(body, 2);
+		ps->body_set_collision_mask(body, 0);
+		ps->body_set_space(body, w.space); // the two never met
+		w.run(3);
+		EXPECT_TRUE(heard.statuses.empty());
+		// Meeting (layer 1 or mask 3), meeting still (layer 3 or mask 7),
+		// parted (layer 4 or mask 8).
+		const uint32_t bits[][2] = { { 1, 3 }, { 3, 7 }, { 4, 8 } };
+		const std::vector<int> heard_after[] = { { in }, { in }, { in, out } };
+		for (int i = 0; i < 3; i++) {
+			SCOPED_TRACE(i);
+			if (c.body_changes) {
+				ps->body_set_collision_layer(body, bits[i][0]);
+			} else {
+				ps->area_set_collision_mask(area, bits[i][1]);
+			}
+			w.run(3);
+			EXPECT_EQ(heard.statuses, heard_after[i]);
+		}
+		ps->free(body);
+		ps->free(area);
+	}
+}
+
+// A box sunk a little into a floor whose layer it does not scan falls on;
+// the floor's layer switched on while they overlap holds it.
+TEST(PhysicsServerApi3D, AFloorWhoseLayerIsSwitchedOnHoldsABoxAlreadySinkingIntoIt) {
+	PhysicsWorld3D w;
+	const RID floor = w.floor(0);
+	w.server->body_set_collision_layer(floor, 0);
+	w.server->body_set_collision_mask(floor, 0);
+	const RID box = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(1, 1, 1)), Vector3(0, 0.95, 0));
+	w.server->body_set_state(box, PS::BODY_STATE_CAN_SLEEP, false);
+	w.run(2);
+	ASSERT_LT(w.pos(box).y, 0.95);
+	w.server->body_set_collision_layer(floor, 1);
+	w.run(60);
+	EXPECT_GT(w.pos(box).y, 0.8);
 }
 
 } // namespace
