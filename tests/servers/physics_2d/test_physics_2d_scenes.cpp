@@ -316,6 +316,58 @@ TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
 	w.run(1);
 }
 
+// The same for a static body, which only a monitorable area pairs with,
+// and for either of the two changing its bits: the body is reported
+// entering, a change that keeps the bits meeting reports nothing, and one
+// that parts them reports the exit.
+TEST_P(Scenes, ALayerOrMaskChangeReachesABodyAlreadyInsideAnArea) {
+	const struct {
+		const char *name;
+		Physics2DServer::BodyMode mode;
+		bool body_changes; // its layer, else the area's mask
+	} cases[] = {
+		{ "static body, the area's mask", Physics2DServer::BODY_MODE_STATIC, false },
+		{ "static body, the body's layer", Physics2DServer::BODY_MODE_STATIC, true },
+		{ "kinematic body, the area's mask", Physics2DServer::BODY_MODE_KINEMATIC, false },
+		{ "kinematic body, the body's layer", Physics2DServer::BODY_MODE_KINEMATIC, true },
+	};
+	const int in = Physics2DServer::AREA_BODY_ADDED, out = Physics2DServer::AREA_BODY_REMOVED;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld w(GetParam());
+		AreaReceiver *receiver = new_area_receiver();
+		const RID area = w.keep(w.server->area_create());
+		w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_CIRCLE, 20.0));
+		w.server->area_set_monitorable(area, true); // as area nodes are: pairs with static bodies
+		w.server->area_set_space(area, w.space);
+		w.server->area_set_monitor_callback(area, receiver, "on_body");
+		const RID body = w.keep(w.server->body_create());
+		w.server->body_set_mode(body, c.mode);
+		w.server->body_add_shape(body, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0));
+		w.server->body_set_collision_layer(body, 2);
+		w.server->body_set_collision_mask(body, 0);
+		w.server->body_set_space(body, w.space); // the two never met
+		w.run(3);
+		EXPECT_TRUE(receiver->statuses.empty());
+		// Meeting (layer 1 or mask 3), meeting still (layer 3 or mask 7),
+		// parted (layer 4 or mask 8).
+		const uint32_t bits[][2] = { { 1, 3 }, { 3, 7 }, { 4, 8 } };
+		const std::vector<int> heard_after[] = { { in }, { in }, { in, out } };
+		for (int i = 0; i < 3; i++) {
+			SCOPED_TRACE(i);
+			if (c.body_changes) {
+				w.server->body_set_collision_layer(body, bits[i][0]);
+			} else {
+				w.server->area_set_collision_mask(area, bits[i][1]);
+			}
+			w.run(3);
+			EXPECT_EQ(receiver->statuses, heard_after[i]);
+		}
+		memdelete(receiver);
+		w.run(1);
+	}
+}
+
 // A static body is never stepped, so the step reaches its pairs with an
 // area only through its own changes: whether it is made inside, moved in or
 // out (across the area's broadphase box or within it), has its shape moved
