@@ -112,6 +112,9 @@ void AnimationPlayer::_animation_changed() {
 
 // Takes what to stop off the records first: a stopped node's own calls may
 // clear the caches, and a sub-player stopping us finds nothing left to stop.
+// A player its own track started is left running: this runs inside that
+// player's own play, where stopping it would drop the cross-fade the play has
+// just set up and the queue an animation's end hands on.
 void AnimationPlayer::_stop_playing_caches() {
 	struct Started {
 		ObjectID node_id;

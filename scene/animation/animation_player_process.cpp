@@ -291,10 +291,24 @@ void AnimationPlayer::_process_audio_track(TrackNodeCache *nc, const Ref<Animati
 void AnimationPlayer::_process_animation_track(TrackNodeCache *nc, const Ref<Animation> &a, int i, float p_time, float p_delta, bool p_seeked) {
 	const ObjectID node_id = nc->node_id;
 	AnimationPlayer *player = Object::cast_to<AnimationPlayer>(_live_node(node_id));
-	// A player never drives itself.
-	if (!player || player == this) {
+	if (!player) {
 		return;
 	}
+	// Listed before the call, which may clear the records. A player driving
+	// itself empties that list in its own play (another animation stops what
+	// the player had started), so while the records live it is listed again:
+	// a later "[stop]" key of the chained animation then stops it.
+	const bool own = player == this;
+	auto play_sub = [&](const StringName &p_name) {
+		nc->animation_playing = true;
+		playing_caches.insert(nc);
+		const uint64_t serial = cache_serial;
+		player->play(p_name);
+		if (own && serial == cache_serial) {
+			nc->animation_playing = true;
+			playing_caches.insert(nc);
+		}
+	};
 	if (p_delta == 0 || p_seeked) {
 		const int idx = a->track_find_key(i, p_time);
 		if (idx < 0) {
@@ -313,16 +327,15 @@ void AnimationPlayer::_process_animation_track(TrackNodeCache *nc, const Ref<Ani
 			at_anim_pos = MIN(anim->get_length(), p_time - pos);
 		}
 		if (player->is_playing() || p_seeked) {
-			nc->animation_playing = true;
-			playing_caches.insert(nc);
-			player->play(anim_name);
+			play_sub(anim_name);
 			if ((player = Object::cast_to<AnimationPlayer>(_live_node(node_id)))) {
 				player->seek(at_anim_pos);
 			}
 		} else if (player->step_depth == 0) {
 			// Shows the pose without playing. The seek runs a step of the
 			// sub-player, so one whose step is under way is left as it is:
-			// players driving each other would recurse without end.
+			// players driving each other, or a player driving itself (it is
+			// always in its own step here), would recurse without end.
 			player->set_assigned_animation(anim_name);
 			if ((player = Object::cast_to<AnimationPlayer>(_live_node(node_id)))) {
 				player->seek(at_anim_pos, true);
@@ -344,9 +357,7 @@ void AnimationPlayer::_process_animation_track(TrackNodeCache *nc, const Ref<Ani
 			player->stop();
 		}
 	} else {
-		nc->animation_playing = true;
-		playing_caches.insert(nc);
-		player->play(anim_name);
+		play_sub(anim_name);
 	}
 }
 

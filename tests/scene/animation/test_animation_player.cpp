@@ -339,6 +339,75 @@ TEST_F(AnimationPlayerTest, AnAnimationTrackOnItsOwnPlayerDoesNotRecurse) {
 	EXPECT_FALSE(player->is_playing());
 }
 
+// "a" writes x = 0 and "b" x = 100 (length 1); their animation tracks drive
+// the player that plays them.
+TEST_F(AnimationPlayerTest, AnAnimationTrackOnItsOwnPlayerChainsItsAnimations) {
+	player->set_name("Player");
+	using Keys = std::vector<std::pair<float, const char *>>;
+	struct Case {
+		const char *what;
+		Keys a_keys, b_keys;
+		bool loop;
+		float blend; // "a" to "b"
+		float seek_to; // after play: -1 for none
+		std::vector<float> steps;
+		bool playing;
+		const char *assigned;
+		float pos; // -1: not looked at (stopped, no position)
+		float x;
+	};
+	const Case cases[] = {
+		{ "a passed key", { { 0.5f, "b" } }, {}, false, 0, -1, { 0.6f, 0.3f }, true, "b", 0.3f, 100 },
+		{ "a key at 0, first step of no length", { { 0, "b" } }, {}, false, 0, -1, { 0, 0.3f }, true, "b", 0.3f, 100 },
+		// Seeked while playing: "b" lands at the time since the key.
+		{ "a seek past the key", { { 0.5f, "b" } }, {}, false, 0, 0.7f, { 0.1f, 0.1f }, true, "b", 0.4f, 100 },
+		// Chaining to itself restarts nothing: the loop runs on.
+		{ "a looping animation naming itself", { { 0.5f, "a" } }, {}, true, 0, -1, { 0.7f, 0.7f, 0.7f, 0.7f, 0.7f }, true, "a", 0.5f, 0 },
+		// The fade the play sets up survives: 0.75 s of the 1 s fade are left.
+		{ "a cross-fade", { { 0.2f, "b" } }, {}, false, 1, -1, { 0.25f, 0.25f }, true, "b", 0.25f, 25 },
+		// The chained animation's "[stop]" stops the player its track started.
+		{ "a \"[stop]\" key after the chain", { { 0.5f, "b" } }, { { 0.5f, "[stop]" } }, false, 0, -1, { 0.6f, 0.6f }, false, "b", -1, 100 },
+	};
+	auto chain = [&](float p_x, const Keys &p_keys, bool p_loop) {
+		Ref<Animation> an = anim({ p_x, p_x }, 1, p_loop);
+		const int t = an->add_track(Animation::TYPE_ANIMATION);
+		an->track_set_path(t, NodePath("Player"));
+		for (const auto &k : p_keys) {
+			an->animation_track_insert_key(t, k.first, k.second);
+		}
+		return an;
+	};
+	for (const Case &c : cases) {
+		player->stop();
+		player->add_animation("a", chain(0, c.a_keys, c.loop));
+		player->add_animation("b", chain(100, c.b_keys, c.loop));
+		player->set_blend_time("a", "b", c.blend);
+		player->play("a");
+		if (c.seek_to >= 0) {
+			player->seek(c.seek_to);
+		}
+		for (float step : c.steps) {
+			player->advance(step);
+		}
+		EXPECT_EQ(player->is_playing(), c.playing) << c.what;
+		EXPECT_EQ(player->get_assigned_animation(), c.assigned) << c.what;
+		if (c.pos >= 0) {
+			EXPECT_FLOAT_EQ(player->get_current_animation_position(), c.pos) << c.what;
+		}
+		EXPECT_FLOAT_EQ(x(), c.x) << c.what;
+	}
+
+	// Not playing, a seek with update shows a pose in a step of the player's
+	// own: a key at 0 naming the same animation does not seek it again.
+	player->stop();
+	player->add_animation("a", chain(0, { { 0, "a" } }, false));
+	player->set_assigned_animation("a");
+	player->seek(0.5f, true);
+	EXPECT_FALSE(player->is_playing());
+	EXPECT_EQ(player->get_assigned_animation(), "a");
+	EXPECT_FLOAT_EQ(player->get_current_animation_position(), 0.5f);
+}
+
 TEST_F(AnimationPlayerTest, StoredLibraryListsInLoadingOrderAndPacks) {
 	player->add_animation("walk", anim({ 0, 1 }));
 	player->add_animation("Idle", anim({ 2 }));
