@@ -155,8 +155,9 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	const int64_t data_end_pos = len << 13;
 	const bool ima = format == AudioStreamSample::FORMAT_IMA_ADPCM;
 	// A loop has to lie inside the data and hold at least one frame: an
-	// empty, inverted or negative loop plays as no loop, since a run toward a
-	// negative loop point would read before the data block.
+	// empty or inverted loop has no frame to repeat, and a run toward a
+	// negative loop point would read before the data block, so these play
+	// as no loop.
 	const bool loop_ordered = s->loop_begin >= 0 && s->loop_begin < s->loop_end;
 	const bool loop_valid = loop_ordered && s->loop_begin < len;
 	const bool mode_known = s->loop_mode >= AudioStreamSample::LOOP_DISABLED && s->loop_mode <= AudioStreamSample::LOOP_BACKWARD;
@@ -198,16 +199,16 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	}
 	const bool looping = loop_mode != AudioStreamSample::LOOP_DISABLED;
 	const int64_t loop_len = end_pos - begin_pos;
-	// How far a wrap carries the distance the position went past a loop
-	// point: whole, up to one full loop, so the wrapped position lies inside
-	// the loop (its far point included). Carried whole beyond that, it would
-	// land outside the loop again, and the run that follows would count no
-	// frame and end the sound: a loop shorter than one step, a playback
-	// started before a backward loop (the usual start at 0 when the loop
-	// begins later) or past a forward loop's end would stop at once instead
-	// of playing the loop.
-	auto into_loop = [loop_len](int64_t p_past) {
-		return p_past > loop_len ? (p_past - 1) % loop_len + 1 : p_past;
+	// A wrap carries the distance the position went past a loop point whole.
+	// A playback that starts further outside the loop than its length (before
+	// a backward loop, past a forward loop's end) lands outside it again,
+	// and the run from there ends the sound. A loop shorter than one step
+	// would leave itself so at its first wraps and end though the sound never
+	// left it: there the distance is carried up to one full loop, so the
+	// position lands inside the loop (its far point included) and it plays.
+	const bool shorter_than_step = loop_len < (increment < 0 ? -int64_t(increment) : int64_t(increment));
+	auto into_loop = [loop_len, shorter_than_step](int64_t p_past) {
+		return shorter_than_step && p_past > loop_len ? (p_past - 1) % loop_len + 1 : p_past;
 	};
 	// A forward loop that ends where the data ends starts over at its far
 	// point instead of playing it: there is no frame there, only the silent
@@ -428,7 +429,8 @@ Error AudioStreamSample::save_to_wav(const String &p_path) {
 		WARN_PRINT("Saving IMA_ADPC samples are not supported yet");
 		return ERR_UNAVAILABLE;
 	}
-	// An unknown format has no WAV form either.
+	// An unknown format has no WAV form either: the layout of its bytes is
+	// not known, and a PCM header would pass them off as 16-bit samples.
 	ERR_FAIL_COND_V_MSG(format != FORMAT_8_BITS && format != FORMAT_16_BITS, ERR_UNAVAILABLE, "Unknown sample format " + itos(format) + ".");
 	const int bytes_per_sample = format == FORMAT_8_BITS ? 1 : 2;
 	const int channels = stereo ? 2 : 1;

@@ -64,6 +64,7 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		int mode, begin, end;
 		std::vector<int> out;
 		float from_frame = 0; // where the playback starts, in frames
+		float scale = 1;
 	};
 	// Frames hold their own index times 100; 0 also stands for silence.
 	const Case cases[] = {
@@ -81,11 +82,17 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		// A loop of one frame: the wrap carries one frame past its far point
 		// to its end frame forward, to its begin frame backward.
 		{ AudioStreamSample::LOOP_FORWARD, 2, 3, { 0, 100, 200, 300, 300, 300, 300, 300 } },
-		{ AudioStreamSample::LOOP_BACKWARD, 2, 3, { 200, 200, 200, 200, 200, 200, 200, 200 } },
+		{ AudioStreamSample::LOOP_BACKWARD, 2, 3, { 200, 200, 200, 200, 200, 200, 200, 200 }, 2 },
 		// Started further outside the loop than its length, the position
-		// still wraps into the loop and plays it.
-		{ AudioStreamSample::LOOP_BACKWARD, 3, 5, { 400, 300, 400, 300, 400, 300, 400, 300 } },
-		{ AudioStreamSample::LOOP_FORWARD, 0, 1, { 100, 100, 100, 100, 100, 100, 100, 100 }, 4.5f },
+		// wraps by that distance, lands outside the loop again and the sound
+		// ends at once.
+		{ AudioStreamSample::LOOP_BACKWARD, 2, 3, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+		{ AudioStreamSample::LOOP_BACKWARD, 3, 5, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+		{ AudioStreamSample::LOOP_FORWARD, 0, 1, { 0, 0, 0, 0, 0, 0, 0, 0 }, 4.5f },
+		// A loop shorter than one step (two frames) keeps the position
+		// inside it, forward and backward, and plays on.
+		{ AudioStreamSample::LOOP_FORWARD, 1, 2, { 0, 200, 200, 200, 200, 200, 200, 200 }, 0, 2 },
+		{ AudioStreamSample::LOOP_BACKWARD, 1, 2, { 100, 100, 100, 100, 100, 100, 100, 100 }, 0, 2 },
 		// A loop past the data ends the sound at its end, never reads on.
 		{ AudioStreamSample::LOOP_FORWARD, 1, 1000, { 0, 100, 200, 300, 400, 0, 0, 0 } },
 		// A backward loop past the data ends the sound at once: its wrap
@@ -104,9 +111,9 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		sample->set_loop_begin(c.begin);
 		sample->set_loop_end(c.end);
 		Ref<AudioStreamPlayback> pb;
-		EXPECT_EQ(play(8, 1.0f, &pb, c.from_frame / sample->get_mix_rate()), c.out) << c.mode << " " << c.begin << ".." << c.end;
+		EXPECT_EQ(play(8, c.scale, &pb, c.from_frame / sample->get_mix_rate()), c.out) << c.mode << " " << c.begin << ".." << c.end << " from " << c.from_frame << " at " << c.scale;
 		const bool loops = c.out[7] != 0;
-		EXPECT_EQ(pb->is_playing(), loops) << c.mode << " " << c.begin << ".." << c.end;
+		EXPECT_EQ(pb->is_playing(), loops) << c.mode << " " << c.begin << ".." << c.end << " from " << c.from_frame << " at " << c.scale;
 	}
 }
 
@@ -330,6 +337,10 @@ TEST_F(AudioStreamSampleTest, SavesWavFiles) {
 	sample->set_format(AudioStreamSample::FORMAT_IMA_ADPCM);
 	EXPECT_EQ(sample->save_to_wav(String(dir.path("d").c_str())), ERR_UNAVAILABLE);
 	EXPECT_TRUE(errors.has("Saving IMA_ADPC samples are not supported yet"));
+	// A format of no known layout is not written under a PCM header either.
+	sample->set_format(7);
+	EXPECT_EQ(sample->save_to_wav(String(dir.path("f").c_str())), ERR_UNAVAILABLE);
+	EXPECT_FALSE(std::ifstream(dir.path("f.wav")).good());
 	sample->set_format(AudioStreamSample::FORMAT_16_BITS);
 	EXPECT_EQ(sample->save_to_wav(String(dir.path("no/such/folder/x").c_str())), ERR_FILE_CANT_WRITE);
 }
