@@ -8,6 +8,7 @@
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/step_2d_sw.h"
 
+#include <cmath>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -133,6 +134,33 @@ TEST(Step2D, GravityActsFromTheFirstStep) {
 	w.run(1);
 	const Vector2 v = w.server->body_get_state(body, Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
 	EXPECT_FLOAT_EQ(v.y, 98.0f / 60.0f);
+}
+
+// A step of no length (a time scale of 0) leaves every body's state finite:
+// a kinematic body moved since the last step and a rigid body pinned to it
+// would otherwise get a velocity of their motion over no time, and the pin a
+// correction over no time. The next step of some length goes on from there.
+TEST(Step2D, AStepOfNoLengthLeavesEveryStateFinite) {
+	PhysicsWorld w(0);
+	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 2.0);
+	const RID mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, circle, Vector2());
+	const RID hung = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(10, 0));
+	w.keep(w.server->pin_joint_create(Vector2(5, 0), mover, hung));
+	w.run(2);
+	auto finite = [&](const char *p_when) {
+		for (RID b : { mover, hung }) {
+			const Vector2 v = w.server->body_get_state(b, Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
+			const real_t av = w.server->body_get_state(b, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY);
+			const Transform2D t = w.xform(b);
+			EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(av)) << p_when << " " << (b == mover ? "kinematic" : "rigid");
+			EXPECT_TRUE(std::isfinite(t.elements[0].x) && std::isfinite(t.elements[1].y) && std::isfinite(t.get_origin().x) && std::isfinite(t.get_origin().y)) << p_when << " " << (b == mover ? "kinematic" : "rigid");
+		}
+	};
+	w.server->body_set_state(mover, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0.5, Vector2(3, 0)));
+	w.tick(0);
+	finite("after the step of no length");
+	w.run(1);
+	finite("after the next step");
 }
 
 } // namespace QV_TEST_UNIT
