@@ -145,7 +145,7 @@ public:
 // A probe from the origin to (0, 0, length), tested against the other
 // shape's surface by the narrow phase.
 class RayShapeSW final : public ShapeSW {
-	real_t length = 1; // never negative
+	real_t length = 1; // stored as given, a negative one too
 	bool slips_on_slope = false; // push out along the hit normal, not the ray
 
 public:
@@ -169,7 +169,7 @@ public:
 };
 
 class SphereShapeSW final : public ShapeSW {
-	real_t radius = 0; // never negative
+	real_t radius = 0; // stored as given, a negative one too
 
 public:
 	real_t get_radius() const { return radius; }
@@ -228,8 +228,8 @@ public:
 
 // A segment along local Z from -height/2 to +height/2, grown by the radius.
 class CapsuleShapeSW final : public ShapeSW {
-	real_t height = 0; // between the cap centres; never negative
-	real_t radius = 0; // never negative
+	real_t height = 0; // between the cap centres; stored as given
+	real_t radius = 0; // stored as given, a negative one too
 
 public:
 	real_t get_height() const { return height; }

@@ -41,7 +41,7 @@ public:
 // The limits of the three translations.
 class G6DOFTranslationalLimitMotorSW {
 public:
-	Vector3 m_lowerLimit; // per axis; equal to the upper one: held at 0
+	Vector3 m_lowerLimit; // per axis; equal to the upper one: held at that value
 	Vector3 m_upperLimit;
 	Vector3 m_accumulatedImpulse;
 	Vector3 m_limitSoftness = Vector3(0.7, 0.7, 0.7);
