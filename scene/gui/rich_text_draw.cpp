@@ -55,7 +55,7 @@ void RichTextLabel::_validate_line_caches(ItemFrame *p_frame) {
 	if (p_frame->first_dirty_line >= p_frame->lines.size() || effects_running) {
 		return;
 	}
-	const int height = int(CLAMP(get_size().y, -float(RICH_TEXT_HEIGHT_LIMIT), float(RICH_TEXT_HEIGHT_LIMIT)));
+	const float height = get_size().y; // the bar's page, fractions included
 	const Rect2 text_rect = _get_text_rect();
 	const RichTextShadow shadow = rich_text_shadow(this);
 	const Ref<Font> base_font = get_font("normal_font");

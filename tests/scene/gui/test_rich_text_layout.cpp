@@ -442,6 +442,17 @@ TEST_F(RichTextLayoutTest, AFollowingViewKeepsTheEndInSightUntilScrolledAway) {
 	EXPECT_EQ(label->scroll_bar->get_value(), 20);
 }
 
+// The bar's page is the control's height as it is, fractions included; the
+// bar's step of 1 rounds the following value.
+TEST_F(RichTextLayoutTest, APageOfAFractionalHeightKeepsItsFraction) {
+	laid_out(Size2(50, 30.75));
+	label->set_scroll_follow(true);
+	label->add_text("1\n2\n3\n4\n5");
+	glyphs();
+	EXPECT_EQ(label->scroll_bar->get_page(), 30.75);
+	EXPECT_EQ(label->scroll_bar->get_value(), 19); // 50 - 30.75, rounded
+}
+
 TEST_F(RichTextLayoutTest, SizesComeFromTheLinesAndTheStyleBox) {
 	laid_out(Size2(50, 100));
 	label->add_style_override("normal", RecordingBox::make(0, 2, 0, 3));
