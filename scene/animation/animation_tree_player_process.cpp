@@ -323,13 +323,9 @@ void AnimationTreePlayer::_blend_link(AnimationNode *an, const TrackLink &p_link
 			if (a->value_track_get_update_mode(i) == Animation::UPDATE_CONTINUOUS) {
 				tr.value = atp_blend(tr.value, a->value_track_interpolate(i, t), w);
 			} else {
-				const int key = a->track_find_key(i, t);
-				// Before the first key there is no value to take: reading key
-				// -1 would report an index error at every pass of a sound
-				// animation. The property gets the blend's neutral value.
-				if (key >= 0) {
-					tr.value = a->track_get_key_value(i, key);
-				}
+				// Before the first key the search finds none (-1): the key
+				// read reports it and gives Nil.
+				tr.value = a->track_get_key_value(i, a->track_find_key(i, t));
 			}
 		} break;
 		case Animation::TYPE_METHOD: {

@@ -121,6 +121,24 @@ TEST_F(TreeOutput, DiscreteKeysReplaceInReachedOrder) {
 	EXPECT_EQ(target->get("p"), Variant("second"));
 }
 
+// Before its first key a discrete track reads the key the search finds,
+// none: the key's index report, and Nil is what the pass writes.
+TEST_F(TreeOutput, ADiscreteTrackBeforeItsFirstKeyWritesNilWithTheKeysReport) {
+	Ref<Animation> a = anim({ { "p", String("late") } });
+	a->track_remove_key(0, 0);
+	a->track_insert_key(0, 0.5f, String("late"));
+	a->value_track_set_update_mode(0, Animation::UPDATE_DISCRETE);
+	add_anim("A", a);
+	player->connect_nodes("A", "out", 0);
+	target->set("p", String("kept"));
+	errors.clear();
+	player->advance(0.1f);
+	EXPECT_EQ(value_text(target->get("p")), value_text(Variant()));
+	EXPECT_EQ(errors.last(), "Index p_key_idx = -1 is out of bounds (vt->values.size() = 1).");
+	player->advance(0.5f);
+	EXPECT_EQ(target->get("p"), Variant("late"));
+}
+
 TEST_F(TreeOutput, TransformsAndBonesSumWithTheirWeights) {
 	static bool registered = false;
 	if (!registered) {
