@@ -4,8 +4,8 @@
 // PhysicsDirectBodyStateSW: the built-in 3D server's one direct body
 // state, pointed at a body right before its force-integration callback and
 // by body_get_direct_state. Every operation reads or changes that body's
-// fields directly, without waking it; values from outside that hold a NaN
-// or an infinity are refused with a report. When the body is freed the
+// fields directly, without waking it; values are stored as given, a NaN
+// or an infinity too. When the body is freed the
 // state lets go of it: from then on every operation reports and answers
 // the empty value of its type.
 
