@@ -30,12 +30,14 @@ public:
 	virtual int add(int p_x) { return p_x + value; }
 	void set_value(int p_value) { value = p_value; }
 	int get_value() const { return value; }
+	int type_of(const Variant &p_v) const { return p_v.get_type(); }
 
 protected:
 	static void _bind_methods() {
 		ClassDB::bind_method("add", &BenchBase::add);
 		ClassDB::bind_method("set_value", &BenchBase::set_value);
 		ClassDB::bind_method("get_value", &BenchBase::get_value);
+		ClassDB::bind_method("type_of", &BenchBase::type_of);
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
 	}
 };
@@ -112,6 +114,45 @@ void BM_Ptrcall(benchmark::State &state) {
 	benchmark::DoNotOptimize(x);
 }
 OBJECT_BENCHMARK(BM_Ptrcall);
+
+// A method taking a Variant, which receives its own copy of the argument: an
+// int (the tag and the number copied) or a String (one more count on its
+// text, taken and dropped atomically).
+const Variant &variant_argument(const benchmark::State &state) {
+	static const Variant number = 7;
+	static const Variant text = String("a text long enough to live on the heap");
+	return state.range(0) ? text : number;
+}
+
+void BM_CallByNameVariantArgument(benchmark::State &state) {
+	Object *obj = bench_obj;
+	const StringName type_of_name("type_of");
+	const Variant arg = variant_argument(state);
+	const Variant *args[1] = { &arg };
+	Variant::CallError ce;
+	int64_t sum = 0;
+	for (auto _ : state) {
+		sum += int64_t(obj->call(type_of_name, args, 1, ce));
+	}
+	benchmark::DoNotOptimize(sum);
+}
+OBJECT_BENCHMARK(BM_CallByNameVariantArgument)->ArgName("text")->Arg(0)->Arg(1);
+
+void BM_PtrcallVariantArgument(benchmark::State &state) {
+	Object *obj = bench_obj;
+	MethodBind *mb = ClassDB::get_method("BenchLeaf", "type_of");
+	const Variant arg = variant_argument(state);
+	const void *args[1] = { &arg };
+	int64_t r = 0, sum = 0;
+	for (auto _ : state) {
+		mb->ptrcall(obj, args, &r);
+		sum += r;
+	}
+	benchmark::DoNotOptimize(sum);
+}
+OBJECT_BENCHMARK(BM_PtrcallVariantArgument)->ArgName("text")->Arg(0)->Arg(1);
+QV_BENCH_RATIO("BM_CallByNameVariantArgument", "BM_CallByName");
+QV_BENCH_RATIO("BM_PtrcallVariantArgument", "BM_Ptrcall");
 
 void BM_PropertySetGet(benchmark::State &state) {
 	Object *obj = bench_obj;

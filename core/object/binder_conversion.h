@@ -30,11 +30,17 @@ struct BinderConv {
 	static QV_FORCE_INLINE void to_ptr(const T &p_v, void *p_ptr) { *reinterpret_cast<T *>(p_ptr) = p_v; }
 };
 
+// A Variant argument is the method's own copy (a type tag, and one count on
+// a shared payload), as every other parameter type's converted value is: a
+// method that runs script code before it reads its argument (set_indexed
+// reads the property through its getter, a setter may emit a signal) would
+// otherwise read whatever that code stored in the caller's value, or the
+// freed memory of a value that code released.
 template <>
 struct BinderConv<Variant> {
-	static QV_FORCE_INLINE const Variant &from_variant(const Variant &p_v) { return p_v; }
+	static QV_FORCE_INLINE Variant from_variant(const Variant &p_v) { return p_v; }
 	static QV_FORCE_INLINE const Variant &to_variant(const Variant &p_v) { return p_v; }
-	static QV_FORCE_INLINE const Variant &from_ptr(const void *p_ptr) { return *reinterpret_cast<const Variant *>(p_ptr); }
+	static QV_FORCE_INLINE Variant from_ptr(const void *p_ptr) { return *reinterpret_cast<const Variant *>(p_ptr); }
 	static QV_FORCE_INLINE void to_ptr(const Variant &p_v, void *p_ptr) { *reinterpret_cast<Variant *>(p_ptr) = p_v; }
 };
 

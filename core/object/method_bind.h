@@ -4,7 +4,9 @@
 // MethodBind: one native member function callable by name.
 //
 // call takes Variant arguments: no count or type is checked; each argument is
-// converted to its parameter type (BinderConv), missing trailing ones come
+// converted to its parameter type (BinderConv) before the method runs, into
+// a value the call owns (a Variant parameter too), so nothing the method
+// does to the caller's values changes its arguments; missing trailing ones come
 // from the registered defaults and then from Nil, extra ones are ignored, and
 // the error record always comes back CALL_OK. ptrcall takes raw typed slots
 // (the native-extension calling convention, see binder_conversion.h) and
@@ -286,7 +288,8 @@ MethodBind *create_method_bind(R (T::*p_method)(P...) const) {
 }
 
 // The binder of a member of T that takes the whole argument array; it
-// converts nothing and leaves the error record to the member.
+// converts nothing, hands the member the caller's values themselves, and
+// leaves the error record to the member.
 template <class T>
 class MethodBindVarArg : public MethodBind {
 public:

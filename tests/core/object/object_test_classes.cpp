@@ -105,6 +105,7 @@ void TSink::_bind_methods() {
 	ClassDB::bind_method("kill", &TSink::kill);
 	ClassDB::bind_method("plain", &TSink::plain);
 	ClassDB::bind_method("act", &TSink::act);
+	ClassDB::bind_method("act_then_echo", &TSink::act_then_echo);
 }
 
 void register_test_classes() {

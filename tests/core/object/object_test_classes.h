@@ -120,6 +120,12 @@ public:
 			action();
 		}
 	}
+	// Runs the action before it reads its argument, as a native method that
+	// calls into script code (a getter, a signal) does.
+	Variant act_then_echo(const Variant &p_v) {
+		act();
+		return p_v;
+	}
 
 protected:
 	static void _bind_methods();

@@ -200,6 +200,60 @@ TEST_F(MethodBindTest, PtrcallSlotLayouts) {
 	memdelete(b);
 }
 
+// A Variant parameter is the method's own copy, taken as the call starts:
+// the caller's value, overwritten or freed by code the method runs before it
+// reads its argument (a getter, a signal handler), reaches the method as it
+// was. Bound to the caller's value instead, the method would read the new
+// value, or freed memory.
+TEST_F(MethodBindTest, VariantArgumentsAreTheMethodsOwnCopy) {
+	TSink *sink = memnew(TSink);
+	MethodBind *mb = ClassDB::get_method("TSink", "act_then_echo");
+	ASSERT_NE(mb, nullptr);
+	Array list;
+	list.push_back(1);
+	list.push_back("two");
+	struct Case {
+		const char *what;
+		Variant value;
+		bool freed; // the caller's value is freed, not overwritten
+	} cases[] = {
+		{ "number overwritten", 5, false },
+		{ "text overwritten", String("left"), false },
+		{ "array freed", list, true },
+		{ "text freed", String("kept"), true },
+	};
+	for (bool raw : { false, true }) {
+		for (const Case &c : cases) {
+			Variant *caller = memnew(Variant(c.value));
+			sink->action = [&] {
+				if (c.freed) {
+					memdelete(caller);
+					caller = nullptr;
+				} else {
+					*caller = 99;
+				}
+			};
+			Variant r;
+			if (raw) {
+				const void *args[1] = { caller };
+				mb->ptrcall(sink, args, &r);
+			} else {
+				const Variant *args[1] = { caller };
+				Variant::CallError ce;
+				r = sink->call("act_then_echo", args, 1, ce);
+				EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+			}
+			EXPECT_EQ(r.get_type(), c.value.get_type()) << c.what << (raw ? " (ptrcall)" : "");
+			EXPECT_TRUE(r == c.value) << c.what << (raw ? " (ptrcall)" : "") << ": " << S(r);
+			if (caller) {
+				memdelete(caller);
+			}
+		}
+	}
+	sink->action = nullptr;
+	memdelete(sink);
+}
+
 TEST_F(MethodBindTest, ReferenceArgumentsAndResults) {
 	TRef::deleted = 0;
 	Ref<TRef> holder;
