@@ -96,12 +96,18 @@ static Variant _setting(const char *p_name, const Variant &p_default) {
 	return ps->get_setting(p_name);
 }
 
+uint32_t audio_mix_rate_as_set() {
+	return _setting("audio/mix_rate", 44100).operator unsigned int();
+}
+
 uint32_t audio_mix_rate_setting() {
 	const int rate = _setting("audio/mix_rate", 44100);
-	// The rate comes from the project file. A rate of 0 would divide by zero
-	// wherever frames are turned into time (the period, the mix clock, every
-	// stream's resampling step), and a negative one read as unsigned would
-	// size the period buffers by billions of frames.
+	// The rate comes from the project file, and a driver that takes it as
+	// its rate hands it on to the server. A rate of 0 would divide by zero
+	// wherever frames are turned into time (the latency text, the mix clock,
+	// every stream's resampling step), and a negative one, read as unsigned,
+	// is beyond what get_mix_rate's int holds: the server would mix at a
+	// negative rate.
 	ERR_FAIL_COND_V_MSG(rate <= 0, 44100, "The setting \"audio/mix_rate\" must be above 0; using 44100.");
 	return (uint32_t)rate;
 }

@@ -96,6 +96,9 @@ uint32_t audio_nearest_power_of_2(uint32_t p_x);
 // "audio/mix_rate"; a rate of 0 or below (every period and step would
 // divide by it) is reported and read as 44100.
 uint32_t audio_mix_rate_setting();
+// "audio/mix_rate" read as unsigned and unchecked (-5 reads as 4294967291),
+// for a driver that only asks its device for it; 44100 without settings.
+uint32_t audio_mix_rate_as_set();
 // "audio/output_latency" in milliseconds; 15 without settings.
 int audio_output_latency_setting();
 

@@ -50,7 +50,8 @@ Array AudioDriverALSA::get_device_list() {
 	}
 
 Error AudioDriverALSA::init_device() {
-	mix_rate = audio_mix_rate_setting();
+	// Only asked of the device below, which answers the rate it runs at.
+	mix_rate = audio_mix_rate_as_set();
 	mix_channels = 2;
 
 	if (current_device != "Default" && get_device_list().find(current_device) == -1) {
@@ -80,9 +81,11 @@ Error AudioDriverALSA::init_device() {
 	status = snd_pcm_hw_params_set_rate_near(pcm, hwparams, &rate, nullptr);
 	CHECK_FAIL(status < 0);
 	// The latency text below divides by the rate: a device answering a rate
-	// of 0 would end the game with an integer division by zero, so the
-	// setting's rate stays then.
-	mix_rate = rate ? rate : mix_rate;
+	// of 0 would end the game with an integer division by zero. The setting
+	// then becomes the rate itself, and the asked value may be 0 too (it is
+	// handed to the device unchecked), so it is checked as the drivers that
+	// take it as their rate check it.
+	mix_rate = rate ? rate : audio_mix_rate_setting();
 
 	unsigned int periods = 2;
 	const uint32_t latency = (uint32_t)audio_output_latency_setting();

@@ -55,7 +55,7 @@ const Consumer consumers[] = {
 	{ "audio/default_bus_layout", APPLIED, "servers/audio_server_layout.cpp", "AudioServer::load_default_bus_layout", "", false },
 	{ "audio/driver", APPLIED, "main/main.cpp", "_setup_driver_and_timing_settings, without --audio-driver", "", true },
 	{ "audio/enable_audio_input", APPLIED, "servers/audio/audio_stream_microphone.cpp", "AudioStreamPlaybackMicrophone::start", "AudioStreamMicrophoneTest.ReadsTheCaptureRingAfterFiftyMilliseconds", false },
-	{ "audio/mix_rate", APPLIED, "servers/audio_server.cpp", "audio_mix_rate_setting", "AudioDriverRegistry.DummyPeriodIsTheNearestPowerOfTwo", false },
+	{ "audio/mix_rate", APPLIED, "servers/audio_server.cpp", "audio_mix_rate_setting; unchecked for the ALSA driver, audio_mix_rate_as_set", "AudioDriverRegistry.DummyPeriodIsTheNearestPowerOfTwo", false },
 	{ "audio/output_latency", APPLIED, "servers/audio_server.cpp", "audio_output_latency_setting", "AudioDriverPulseAudioTest.PlaysTheMixBitExactOnTheSink", false },
 	{ "audio/output_latency.web", VARIANT, "servers/audio_server.cpp", "answers for its base name on web platforms", "", false },
 	{ "audio/video_delay_compensation_ms", APPLIED, "modules/theora/video_stream_theora.cpp", "VideoStreamPlaybackTheora::play", "TheoraTest.DelayCompensationHoldsThePicturesBack", false },

@@ -19,6 +19,18 @@
 #include <iterator>
 #include <mutex>
 
+// While set, every device answers a rate of 0 to the driver's request, as
+// no device of the null plugin does.
+static bool device_answers_no_rate = false;
+extern "C" int __real_snd_pcm_hw_params_set_rate_near(snd_pcm_t *p_pcm, snd_pcm_hw_params_t *p_params, unsigned int *r_rate, int *r_dir);
+extern "C" int __wrap_snd_pcm_hw_params_set_rate_near(snd_pcm_t *p_pcm, snd_pcm_hw_params_t *p_params, unsigned int *r_rate, int *r_dir) {
+	const int status = __real_snd_pcm_hw_params_set_rate_near(p_pcm, p_params, r_rate, r_dir);
+	if (device_answers_no_rate) {
+		*r_rate = 0;
+	}
+	return status;
+}
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -144,6 +156,87 @@ TEST_F(AudioDriverALSATest, StartingTwiceKeepsOneThread) {
 	alsa.finish();
 	EXPECT_FALSE(alsa.has_thread());
 	EXPECT_EQ(thread_count(), before);
+}
+
+// "default" as the bare null device, which takes any rate from 1 up to the
+// largest int: asked for 0 it answers 1, asked for what -5 reads as
+// unsigned it answers the largest int.
+class AudioDriverALSANull : public AudioDriverALSATest {
+protected:
+	void SetUp() override {
+		AudioDriverALSATest::SetUp();
+		std::ofstream rc(home.path(".asoundrc"));
+		rc << "pcm.!default { type null }\n";
+		rc.close();
+		snd_config_update_free_global();
+	}
+	void TearDown() override {
+		device_answers_no_rate = false;
+		ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 44100);
+		AudioDriverALSATest::TearDown();
+	}
+	// What the device answers when asked for p_rate in the driver's format.
+	static unsigned int device_rate_for(unsigned int p_rate) {
+		snd_pcm_t *pcm = nullptr;
+		if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+			return 0;
+		}
+		snd_pcm_hw_params_t *params;
+		snd_pcm_hw_params_alloca(&params);
+		snd_pcm_hw_params_any(pcm, params);
+		snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED);
+		snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16_LE);
+		snd_pcm_hw_params_set_channels(pcm, params, 2);
+		unsigned int rate = p_rate;
+		snd_pcm_hw_params_set_rate_near(pcm, params, &rate, nullptr);
+		snd_pcm_close(pcm);
+		return rate;
+	}
+};
+
+// The setting is only asked of the device, as it stands (read as unsigned):
+// the device's answer is the mix rate, and nothing is reported. A rate of 0
+// or below refused with the report and replaced by 44100 would run the mix
+// at a rate the device was never asked for.
+TEST_F(AudioDriverALSANull, TheMixRateIsTheDevicesAnswerToTheSetting) {
+	const int settings[] = { 0, -5, 7 };
+	for (const int setting : settings) {
+		const unsigned int answer = device_rate_for((unsigned int)setting);
+		ASSERT_NE(answer, 0u) << setting;
+		ASSERT_NE(answer, 44100u) << setting;
+		ProjectSettings::get_singleton()->set_setting("audio/mix_rate", setting);
+		AudioDriverALSA alsa;
+		ErrorCapture errors;
+		ASSERT_EQ(alsa.init(), OK) << setting;
+		EXPECT_EQ((unsigned int)alsa.get_mix_rate(), answer) << setting;
+		EXPECT_EQ(errors.count(), 0u) << setting << ": " << errors.last();
+		alsa.finish();
+	}
+}
+
+// A device answering a rate of 0 would leave nothing to divide the latency
+// text by: the rate is then the setting's, checked as the drivers that run
+// at the setting check it, since what was asked may have been 0 too.
+TEST_F(AudioDriverALSANull, ADeviceAnsweringNoRateLeavesTheRateToTheSetting) {
+	struct Case {
+		int setting;
+		int rate;
+		size_t reports;
+	};
+	const Case cases[] = { { 48000, 48000, 0 }, { 0, 44100, 1 }, { -5, 44100, 1 } };
+	device_answers_no_rate = true;
+	for (const Case &c : cases) {
+		ProjectSettings::get_singleton()->set_setting("audio/mix_rate", c.setting);
+		AudioDriverALSA alsa;
+		ErrorCapture errors;
+		ASSERT_EQ(alsa.init(), OK) << c.setting;
+		EXPECT_EQ(alsa.get_mix_rate(), c.rate) << c.setting;
+		EXPECT_EQ(errors.count(), c.reports) << c.setting << ": " << errors.last();
+		if (c.reports) {
+			EXPECT_EQ(errors.errors.back().message, "The setting \"audio/mix_rate\" must be above 0; using 44100.");
+		}
+		alsa.finish();
+	}
 }
 
 // Neither a sound server nor a card: the ALSA driver reports the device it

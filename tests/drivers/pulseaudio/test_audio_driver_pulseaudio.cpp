@@ -260,6 +260,25 @@ TEST_F(AudioDriverPulseAudioTest, ASilentDriverKeepsItsConnectionThroughFinish) 
 	EXPECT_EQ(pulse.get_device_list().size(), 1);
 }
 
+// This driver runs at the setting itself, with no device to answer a rate
+// of its own: a rate of 0 would divide the latency text by zero, and one
+// below 0 would reach the server as a negative rate. Both are refused with
+// the report, and the stream plays at 44100.
+TEST_F(AudioDriverPulseAudioTest, ARateOfZeroOrBelowIsRefusedAndPlaysAt44100) {
+	for (const int setting : { 0, -5 }) {
+		ProjectSettings::get_singleton()->set_setting("audio/mix_rate", setting);
+		AudioDriverPulseAudio pulse;
+		ErrorCapture errors;
+		EXPECT_EQ(pulse.init(), OK) << setting;
+		EXPECT_EQ(pulse.get_mix_rate(), 44100) << setting;
+		EXPECT_TRUE(pulse.has_thread()) << setting;
+		EXPECT_EQ(errors.count(), 1u) << setting << ": " << errors.last();
+		EXPECT_EQ(errors.errors.empty() ? "" : errors.errors[0].message, "The setting \"audio/mix_rate\" must be above 0; using 44100.");
+		pulse.finish();
+	}
+	ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 44100);
+}
+
 // Runs p_call on a thread of its own whose main-loop iterations all fail.
 // Whether it returned within 20 s; if it did not, the failure is taken
 // away so that it can end (the iterations succeed again).
