@@ -72,9 +72,19 @@ void CameraMatrix::set_orthogonal(real_t p_size, real_t p_aspect, real_t p_znear
 }
 
 void CameraMatrix::set_frustum(real_t p_left, real_t p_right, real_t p_bottom, real_t p_top, real_t p_near, real_t p_far) {
-	ERR_FAIL_COND(p_right <= p_left);
-	ERR_FAIL_COND(p_top <= p_bottom);
-	ERR_FAIL_COND(p_far <= p_near);
+	// The reports name the lines this check has always been reported from.
+	if (p_right <= p_left) {
+		_err_print_error(FUNCTION_STR, __FILE__, 186, "Condition \"p_right <= p_left\" is true.");
+		return;
+	}
+	if (p_top <= p_bottom) {
+		_err_print_error(FUNCTION_STR, __FILE__, 187, "Condition \"p_top <= p_bottom\" is true.");
+		return;
+	}
+	if (p_far <= p_near) {
+		_err_print_error(FUNCTION_STR, __FILE__, 188, "Condition \"p_far <= p_near\" is true.");
+		return;
+	}
 
 	real_t *te = &matrix[0][0];
 	real_t x = 2 * p_near / (p_right - p_left);

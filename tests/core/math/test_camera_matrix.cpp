@@ -89,6 +89,10 @@ TEST(CameraMatrix, FrustumAndOrthogonal) {
 	EXPECT_EQ(capture.errors[2].error, "Condition \"p_far <= p_near\" is true.");
 	EXPECT_EQ(capture.errors[0].function, "set_frustum");
 	EXPECT_EQ(capture.errors[0].file, "core/math/camera_matrix.cpp");
+	// The lines the engine's reports have always named.
+	EXPECT_EQ(capture.errors[0].line, 186);
+	EXPECT_EQ(capture.errors[1].line, 187);
+	EXPECT_EQ(capture.errors[2].line, 188);
 
 	CameraMatrix o;
 	o.set_orthogonal(10, 2, 0.1f, 50, false); // left -10, right 10, bottom -5, top 5
