@@ -264,6 +264,17 @@ static AreaReceiver *new_area_receiver() {
 	return memnew(AreaReceiver);
 }
 
+// A monitoring area of radius 20 at the origin telling p_receiver of bodies;
+// monitorable, as area nodes are, so it pairs with static bodies too.
+static RID monitoring_area(PhysicsWorld &w, AreaReceiver *p_receiver) {
+	const RID area = w.keep(w.server->area_create());
+	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_CIRCLE, 20.0));
+	w.server->area_set_monitorable(area, true);
+	w.server->area_set_space(area, w.space);
+	w.server->area_set_monitor_callback(area, p_receiver, "on_body");
+	return area;
+}
+
 TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 	PhysicsWorld w(GetParam());
 	AreaReceiver *receiver = new_area_receiver();
@@ -336,11 +347,7 @@ TEST_P(Scenes, ALayerOrMaskChangeReachesABodyAlreadyInsideAnArea) {
 		SCOPED_TRACE(c.name);
 		PhysicsWorld w(GetParam());
 		AreaReceiver *receiver = new_area_receiver();
-		const RID area = w.keep(w.server->area_create());
-		w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_CIRCLE, 20.0));
-		w.server->area_set_monitorable(area, true); // as area nodes are: pairs with static bodies
-		w.server->area_set_space(area, w.space);
-		w.server->area_set_monitor_callback(area, receiver, "on_body");
+		const RID area = monitoring_area(w, receiver);
 		const RID body = w.keep(w.server->body_create());
 		w.server->body_set_mode(body, c.mode);
 		w.server->body_add_shape(body, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0));
@@ -375,11 +382,7 @@ TEST_P(Scenes, ALayerOrMaskChangeReachesABodyAlreadyInsideAnArea) {
 TEST_P(Scenes, AStaticBodyIsReportedWheneverItComesInOrGoesOut) {
 	PhysicsWorld w(GetParam());
 	AreaReceiver *receiver = new_area_receiver();
-	const RID area = w.keep(w.server->area_create());
-	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_CIRCLE, 20.0));
-	w.server->area_set_monitorable(area, true); // as area nodes are: pairs with static bodies
-	w.server->area_set_space(area, w.space);
-	w.server->area_set_monitor_callback(area, receiver, "on_body");
+	monitoring_area(w, receiver);
 	w.run(2);
 
 	enum Action {
