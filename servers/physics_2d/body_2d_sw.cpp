@@ -387,11 +387,13 @@ void Body2DSW::integrate_forces(real_t p_step) {
 			const Vector2 force = gravity * mass + applied_force;
 			const real_t torque = applied_torque;
 
-			real_t damp = 1.0 - p_step * area_linear_damp;
+			// In no time nothing is damped: an infinite damping times a step
+			// of 0 is NaN, which would pass the clamp and take the velocity.
+			real_t damp = p_step != 0 ? 1.0 - p_step * area_linear_damp : 1.0;
 			if (damp < 0) { // reached zero in the given time
 				damp = 0;
 			}
-			real_t angular_damp_factor = 1.0 - p_step * area_angular_damp;
+			real_t angular_damp_factor = p_step != 0 ? 1.0 - p_step * area_angular_damp : 1.0;
 			if (angular_damp_factor < 0) {
 				angular_damp_factor = 0;
 			}

@@ -130,13 +130,9 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 	p_space->lock(); // can't access space during this
 	p_space->setup(); // update inertias, etc
 
-	// A step of no length (a time scale of 0) moves nothing and divides by
-	// nothing.
-	if (!(p_delta > 0)) {
-		p_space->unlock();
-		_step++;
-		return;
-	}
+	// A step of no length (a time scale of 0) runs whole: the callbacks and
+	// the moved areas' pairs still have their step, though nothing moves.
+	// Whatever divides by the step guards that division itself.
 
 	const SelfList<Body2DSW>::List *body_list = &p_space->get_active_body_list();
 

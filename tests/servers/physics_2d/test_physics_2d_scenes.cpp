@@ -890,6 +890,41 @@ TEST_P(Scenes, ZeroStepMovesNothingAndMakesNoNaN) {
 	EXPECT_FALSE(Math::is_nan(v.x) || Math::is_inf(v.x));
 }
 
+// A step of no length (a time scale of 0) is a step all the same, though
+// nothing moves: a body with a force-integration callback is called after
+// each one, and an area moved onto a body reports it.
+TEST_P(Scenes, AStepOfNoLengthCallsBackAndSetsUpMovedAreas) {
+	register_flush_caller();
+	PhysicsWorld w(GetParam());
+	FlushCaller *caller = memnew(FlushCaller);
+	caller->server = w.server;
+	const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0), Vector2());
+	caller->pushers.push_back(ball);
+	w.server->body_set_state(ball, Physics2DServer::BODY_STATE_CAN_SLEEP, false);
+	w.server->body_set_force_integration_callback(ball, caller, "on_integrate", 0);
+	const RID area = w.keep(w.server->area_create());
+	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
+	w.server->area_set_transform(area, Transform2D(0, Vector2(500, 0)));
+	w.server->area_set_space(area, w.space);
+	w.server->area_set_monitor_callback(area, caller, "on_body");
+	w.run(2);
+	const Transform2D before = w.xform(ball);
+	caller->seen.clear();
+	w.server->area_set_transform(area, Transform2D(0, w.pos(ball)));
+	// Each flush delivers what the step before it left: the first the
+	// positive step's callback, the next two those of steps of no length.
+	for (int i = 0; i < 3; i++) {
+		w.tick(0);
+	}
+	EXPECT_EQ(caller->seen.size(), 3u);
+	ASSERT_EQ(caller->statuses.size(), 1u);
+	EXPECT_EQ(caller->statuses[0], int(Physics2DServer::AREA_BODY_ADDED));
+	const Transform2D after = w.xform(ball);
+	EXPECT_EQ(0, memcmp(&before, &after, sizeof(Transform2D)));
+	memdelete(caller);
+	w.run(1);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT

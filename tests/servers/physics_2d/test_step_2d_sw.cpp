@@ -163,4 +163,23 @@ TEST(Step2D, AStepOfNoLengthLeavesEveryStateFinite) {
 	finite("after the next step");
 }
 
+// In no time nothing is damped, however strong the damping: an infinite
+// one over a step of no length keeps the velocities; over any step of some
+// length it stops the body.
+TEST(Step2D, NoTimeDampsNothingEvenUnderInfiniteDamping) {
+	PhysicsWorld w(0);
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+	const RID body = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 2.0), Vector2());
+	w.server->body_set_param(body, Physics2DServer::BODY_PARAM_LINEAR_DAMP, INFINITY);
+	w.server->body_set_param(body, Physics2DServer::BODY_PARAM_ANGULAR_DAMP, INFINITY);
+	w.server->body_set_state(body, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(10, 0));
+	w.server->body_set_state(body, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY, 1.0);
+	w.tick(0);
+	EXPECT_EQ(Vector2(w.server->body_get_state(body, Physics2DServer::BODY_STATE_LINEAR_VELOCITY)), Vector2(10, 0));
+	EXPECT_EQ(real_t(w.server->body_get_state(body, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY)), 1.0f);
+	w.run(1);
+	EXPECT_EQ(Vector2(w.server->body_get_state(body, Physics2DServer::BODY_STATE_LINEAR_VELOCITY)), Vector2());
+	EXPECT_EQ(real_t(w.server->body_get_state(body, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY)), 0.0f);
+}
+
 } // namespace QV_TEST_UNIT
