@@ -348,6 +348,11 @@ void VehicleBody::_apply_friction(PhysicsDirectBodyState *p_state) {
 // An airborne wheel keeps spinning and slows by a hundredth per step.
 void VehicleBody::_spin_wheels(PhysicsDirectBodyState *p_state) {
 	const real_t step = p_state->get_step();
+	// In no time no wheel turns or slows, and the speed stays as it was:
+	// the turn over a step of 0 would be an infinite or NaN speed.
+	if (step == 0) {
+		return;
+	}
 	for (uint32_t i = 0; i < wheels.size(); i++) {
 		VehicleWheel &wheel = *wheels[i];
 		real_t delta = wheel.delta_rotation;

@@ -195,7 +195,9 @@ bool BodyPairSW::setup(real_t p_step) {
 		}
 	}
 
-	const real_t inv_dt = 1.0 / p_step;
+	// No position correction in no time: over a step of 0 the bias would
+	// be infinite, and NaN for a contact within the allowed penetration.
+	const real_t inv_dt = p_step != 0 ? 1.0 / p_step : 0;
 	const real_t max_penetration = space->get_contact_max_allowed_penetration();
 	// Neither body yields to an impulse: a static or kinematic body paired
 	// with another only to report their contacts, or a body given a mode

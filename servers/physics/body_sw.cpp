@@ -528,24 +528,33 @@ void BodySW::integrate_forces(real_t p_step) {
 	Vector3 motion;
 	bool do_motion = false;
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
-		// The velocities that reach the target transform in this step.
-		linear_velocity = (new_transform.origin - get_transform().origin) / p_step;
-		const Basis rot = new_transform.basis.orthonormalized() * get_transform().basis.orthonormalized().transposed();
-		Vector3 axis;
-		real_t angle;
-		rotation_axis_angle_3d(rot, axis, angle);
-		axis.normalize();
-		angular_velocity = axis * (angle / p_step);
+		// The velocities that reach the target transform in this step. In
+		// no time there are none: the motion over 0 would be NaN or
+		// infinite.
+		if (p_step != 0) {
+			linear_velocity = (new_transform.origin - get_transform().origin) / p_step;
+			const Basis rot = new_transform.basis.orthonormalized() * get_transform().basis.orthonormalized().transposed();
+			Vector3 axis;
+			real_t angle;
+			rotation_axis_angle_3d(rot, axis, angle);
+			axis.normalize();
+			angular_velocity = axis * (angle / p_step);
+		} else {
+			linear_velocity = Vector3();
+			angular_velocity = Vector3();
+		}
 		motion = new_transform.origin - get_transform().origin;
 		do_motion = true;
 	} else {
 		if (!omit_force_integration && !first_integration) {
-			// Damping acts on the old velocity, before the step's forces.
-			real_t damp = 1.0 - p_step * area_linear_damp;
+			// Damping acts on the old velocity, before the step's forces. In
+			// no time nothing is damped: an infinite damping times a step of
+			// 0 is NaN, which would pass the clamp and take the velocity.
+			real_t damp = p_step != 0 ? 1.0 - p_step * area_linear_damp : 1.0;
 			if (damp < 0) { // would stop within the step
 				damp = 0;
 			}
-			real_t angular_damp_factor = 1.0 - p_step * area_angular_damp;
+			real_t angular_damp_factor = p_step != 0 ? 1.0 - p_step * area_angular_damp : 1.0;
 			if (angular_damp_factor < 0) {
 				angular_damp_factor = 0;
 			}

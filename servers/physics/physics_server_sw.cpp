@@ -324,13 +324,10 @@ void PhysicsServerSW::step(float p_step) {
 	_update_shapes();
 	doing_sync = false;
 
-	// A time scale of 0 makes steps of no length, which are not taken: a
-	// kinematic body's velocity is its motion divided by the step (0 / 0 is
-	// NaN), and the contact bias and the joints divide by it too.
-	if (p_step == 0) {
-		return;
-	}
-	// A negative step runs the spaces backwards.
+	// A step of no length (a time scale of 0) is taken like any other, so
+	// callbacks and moved areas still have their step; whatever divides by
+	// the step guards that division itself. A negative step runs the spaces
+	// backwards.
 	direct_state->step = p_step;
 	island_count = 0;
 	active_objects = 0;

@@ -21,6 +21,9 @@ real_t cone_swing_angle_3d(real_t p_y, real_t p_x) {
 } // namespace
 
 bool ConeTwistJointSW::setup(real_t p_step) {
+	if (!_solvable_step(p_step)) {
+		return false;
+	}
 	m_appliedImpulse = real_t(0.);
 	m_swingCorrection = real_t(0.);
 	m_solveTwistLimit = false;

@@ -170,6 +170,9 @@ bool Generic6DOFJointSW::testAngularLimitMotor(int p_axis_index) {
 }
 
 bool Generic6DOFJointSW::setup(real_t p_step) {
+	if (!_solvable_step(p_step)) {
+		return false;
+	}
 	m_linearLimits.m_accumulatedImpulse = Vector3(real_t(0.), real_t(0.), real_t(0.));
 	for (int i = 0; i < 3; i++) {
 		m_angularLimits[i].m_accumulatedImpulse = real_t(0.);

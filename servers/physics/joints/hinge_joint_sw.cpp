@@ -55,6 +55,9 @@ real_t HingeJointSW::get_hinge_angle() const {
 }
 
 bool HingeJointSW::setup(real_t p_step) {
+	if (!_solvable_step(p_step)) {
+		return false;
+	}
 	m_appliedImpulse = real_t(0.);
 	_build_point_rows(m_jac, A->get_transform().xform(m_rbAFrame.origin), B->get_transform().xform(m_rbBFrame.origin));
 

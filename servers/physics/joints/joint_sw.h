@@ -22,6 +22,11 @@ protected:
 		BodySW *_arr[2];
 	};
 
+	// Every joint row corrects its error over the step: a step of no length
+	// leaves a joint nothing to solve, and the rows' divisions by it would
+	// give infinite or NaN impulses.
+	static bool _solvable_step(real_t p_step) { return p_step != 0; }
+
 	// The three point rows of the hinge and the cone twist at the world
 	// pivots: the first along the pivots' separation (x when they meet),
 	// the other two completing it.

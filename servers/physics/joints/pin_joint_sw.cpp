@@ -1,6 +1,9 @@
 #include "servers/physics/joints/pin_joint_sw.h"
 
 bool PinJointSW::setup(real_t p_step) {
+	if (!_solvable_step(p_step)) {
+		return false;
+	}
 	m_appliedImpulse = real_t(0.);
 	Vector3 normal(0, 0, 0);
 	for (int i = 0; i < 3; i++) {

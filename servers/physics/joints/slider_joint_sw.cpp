@@ -44,6 +44,9 @@ void SliderJointSW::_test_ang_limits() {
 }
 
 bool SliderJointSW::setup(real_t p_step) {
+	if (!_solvable_step(p_step)) {
+		return false;
+	}
 	m_calculatedTransformA = A->get_transform() * m_frameInA;
 	m_calculatedTransformB = B->get_transform() * m_frameInB;
 	m_realPivotAInW = m_calculatedTransformA.origin;

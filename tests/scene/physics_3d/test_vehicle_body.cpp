@@ -255,6 +255,24 @@ TEST_F(VehicleBodyTest, WheelsLeavingTheFloorSpinDown) {
 	EXPECT_NEAR(wheels[0]->get_rpm(), before * 0.99f, std::fabs(before) * 1e-4f);
 }
 
+// In no time no wheel turns: over steps of no length (a time scale of 0) a
+// driving car's wheels keep their speed, where their turn over no time
+// would make it NaN.
+TEST_F(VehicleBodyTest, StepsOfNoLengthTurnNoWheel) {
+	add_floor(30);
+	add_car(Vector3(0, 1.2f, 0));
+	frames(60);
+	car->set_engine_force(150);
+	frames(20);
+	physics_frame(0); // its flush hands over the last step of some length
+	const float before = wheels[2]->get_rpm();
+	ASSERT_TRUE(wheels[2]->is_in_contact());
+	ASSERT_GT(std::fabs(before), 1);
+	physics_frame(0);
+	physics_frame(0);
+	EXPECT_EQ(wheels[2]->get_rpm(), before);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT

@@ -5,6 +5,7 @@
 
 #include "core/object/class_db.h"
 
+#include <functional>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -144,6 +145,91 @@ TEST(Scenes3D, AreasOverrideGravityAndReportBodiesGoingInAndOut) {
 	w.server->free(area);
 }
 
+// A step of no length (a time scale of 0) is taken like any other, though
+// nothing moves: a body with a force-integration callback is called after
+// each one, and an area moved onto a body reports it.
+TEST(Scenes3D, AStepOfNoLengthCallsBackAndSetsUpMovedAreas) {
+	ClassDB::register_class<Receiver3D>();
+	PhysicsWorld3D w;
+	Receiver3D receiver;
+	const RID ball = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+	w.server->body_set_state(ball, PhysicsServer::BODY_STATE_CAN_SLEEP, false);
+	w.server->body_set_force_integration_callback(ball, &receiver, "integrate");
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, w.box_shape(Vector3(2, 2, 2)));
+	w.server->area_set_transform(area, Transform(Basis(), Vector3(0, 0, 50)));
+	w.server->area_set_monitor_callback(area, &receiver, "area_event");
+	w.server->area_set_space(area, w.space);
+	w.run(2);
+	const Transform before = w.xform(ball);
+	receiver.integrations = 0;
+	w.server->area_set_transform(area, Transform(Basis(), before.origin));
+	// Each flush delivers what the step before it left: the first the
+	// positive step's callback, the next two those of steps of no length.
+	for (int i = 0; i < 3; i++) {
+		w.tick(0);
+	}
+	EXPECT_EQ(receiver.integrations, 3);
+	EXPECT_EQ(receiver.statuses, std::vector<int>{ PhysicsServer::AREA_BODY_ADDED });
+	EXPECT_EQ(w.xform(ball), before);
+	w.server->free(area);
+}
+
+// Steps of no length move nothing and leave a box resting on a floor, one
+// sunk into it and bodies held by each kind of joint finite: no contact
+// corrects a penetration and no joint an error over no time (the joints
+// leave the velocities as they were). The next step of some length goes on
+// from there.
+TEST(Scenes3D, StepsOfNoLengthLeaveContactsAndJointsFinite) {
+	PhysicsWorld3D w;
+	w.floor();
+	const RID box = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 0.5, 0));
+	const RID sunk = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(-3, 0.5, 0));
+	const std::function<RID(RID, RID)> joints[] = {
+		[&](RID a, RID b) { return w.server->joint_create_pin(a, Vector3(), b, Vector3(0, 1, 0)); },
+		[&](RID a, RID b) { return w.server->joint_create_hinge(a, Transform(), b, Transform(Basis(), Vector3(0, 1, 0))); },
+		[&](RID a, RID b) { return w.server->joint_create_slider(a, Transform(), b, Transform(Basis(), Vector3(0, 1, 0))); },
+		[&](RID a, RID b) { return w.server->joint_create_cone_twist(a, Transform(), b, Transform(Basis(), Vector3(0, 1, 0))); },
+		[&](RID a, RID b) { return w.server->joint_create_generic_6dof(a, Transform(), b, Transform(Basis(), Vector3(0, 1, 0))); },
+	};
+	std::vector<RID> bobs;
+	for (size_t i = 0; i < sizeof(joints) / sizeof(joints[0]); i++) {
+		const Vector3 at(5.0f * (i + 1), 10, 0);
+		const RID anchor = w.body_at(PhysicsServer::BODY_MODE_STATIC, w.box_shape(Vector3(0.1, 0.1, 0.1)), at);
+		const RID bob = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), at - Vector3(0, 1, 0));
+		w.server->body_add_collision_exception(bob, anchor);
+		joints[i](anchor, bob);
+		w.server->body_apply_central_impulse(bob, Vector3(3, 0, 1));
+		bobs.push_back(bob);
+	}
+	w.run(30);
+	w.server->body_set_state(sunk, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-3, 0.3, 0)));
+	std::vector<RID> bodies = bobs;
+	bodies.push_back(box);
+	bodies.push_back(sunk);
+	auto state = [&](const std::vector<RID> &p_bodies, bool p_velocities) {
+		std::vector<Vector3> v;
+		for (const RID &b : p_bodies) {
+			v.push_back(p_velocities ? w.velocity(b) : w.pos(b));
+			if (p_velocities) {
+				v.push_back(w.server->body_get_state(b, PhysicsServer::BODY_STATE_ANGULAR_VELOCITY));
+			}
+		}
+		return v;
+	};
+	const std::vector<Vector3> places = state(bodies, false);
+	const std::vector<Vector3> speeds = state(bobs, true);
+	for (int i = 0; i < 2; i++) {
+		w.tick(0);
+	}
+	EXPECT_EQ(state(bodies, false), places);
+	EXPECT_EQ(state(bobs, true), speeds);
+	w.run(1);
+	for (size_t i = 0; i < bodies.size(); i++) {
+		const Transform t = w.xform(bodies[i]);
+		EXPECT_TRUE(finite_vector3_test(t.origin) && finite_vector3_test(t.basis[0]) && finite_vector3_test(w.velocity(bodies[i]))) << i;
+	}
+}
 
 } // namespace
 

@@ -690,8 +690,8 @@ TEST(PhysicsServerApi3D, VastShapesAreStoredAndFallFinite) {
 	}
 }
 
-// A step of no length is not taken: a kinematic body's velocity would be
-// its motion over 0 seconds, NaN.
+// A step of no length moves nothing, and a kinematic body moved since the
+// last step gets no velocity, where its motion over 0 seconds would be NaN.
 TEST(PhysicsServerApi3D, AStepOfNoLengthMovesNothing) {
 	PhysicsWorld3D w;
 	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 3, 0));
@@ -709,6 +709,26 @@ TEST(PhysicsServerApi3D, AStepOfNoLengthMovesNothing) {
 	EXPECT_EQ(errors.count(), 0u);
 	// And the direct states close as after any step.
 	EXPECT_EQ(w.server->space_get_direct_state(w.space), nullptr);
+}
+
+// In no time nothing is damped, however strong the damping: an infinite
+// one over a step of no length keeps the velocities; over any step of some
+// length it stops the body.
+TEST(PhysicsServerApi3D, NoTimeDampsNothingEvenUnderInfiniteDamping) {
+	PhysicsWorld3D w;
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3());
+	w.server->body_set_param(b, PS::BODY_PARAM_LINEAR_DAMP, INFINITY);
+	w.server->body_set_param(b, PS::BODY_PARAM_ANGULAR_DAMP, INFINITY);
+	w.run(1); // the first step of a body integrates no forces
+	w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(10, 0, 0));
+	w.server->body_set_state(b, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, 1, 0));
+	w.tick(0);
+	EXPECT_EQ(w.velocity(b), Vector3(10, 0, 0));
+	EXPECT_EQ(Vector3(w.server->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY)), Vector3(0, 1, 0));
+	w.run(1);
+	EXPECT_EQ(w.velocity(b), Vector3());
+	EXPECT_EQ(Vector3(w.server->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY)), Vector3());
 }
 
 // A negative step (a negative time scale) runs the spaces backwards, and
