@@ -5,7 +5,7 @@
 
 #define ACCUMULATE_IMPULSES
 
-uint32_t Constraint2DSW::last_serial = 0;
+uint64_t Constraint2DSW::last_serial = 0;
 
 void BodyPair2DSW::_add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self) {
 	BodyPair2DSW *self = static_cast<BodyPair2DSW *>(p_self);

@@ -4,7 +4,11 @@
 // Constraint2DSW: what the island step solves: contact pairs, area pairs
 // and joints. setup runs once per step (false: nothing to solve this
 // step), solve once per iteration. Constraints link the bodies they act on
-// into islands; they are ordered by creation, never by address.
+// into islands. They are ordered by creation, never by address: the order
+// decides the solver's, and by address a scene's result would depend on
+// what was made and freed before it (a freed pair's block goes to the next
+// one made, so a scene built again gets its pairs in another address
+// order and settles differently).
 
 #include "core/base/typedefs.h"
 
@@ -17,16 +21,19 @@ class Constraint2DSW {
 	Constraint2DSW *island_next = nullptr;
 	Constraint2DSW *island_list_next = nullptr;
 	bool disabled_collisions_between_bodies = true;
-	uint32_t serial; // creation order
-
-	static uint32_t last_serial;
+	// Creation order. 64 bits never wrap: after 2^32 pairs a 32-bit serial
+	// would give a new pair that of a long-lived joint, and the ordered
+	// maps would take the two for one.
+	uint64_t serial;
 
 protected:
+	static uint64_t last_serial; // the serial of the newest constraint
+
 	Constraint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
 			_body_ptr(p_body_ptr), _body_count(p_body_count), serial(++last_serial) {}
 
 public:
-	QV_FORCE_INLINE uint32_t get_serial() const { return serial; }
+	QV_FORCE_INLINE uint64_t get_serial() const { return serial; }
 	QV_FORCE_INLINE void set_island_next(Constraint2DSW *p_next) { island_next = p_next; }
 	QV_FORCE_INLINE Constraint2DSW *get_island_next() const { return island_next; }
 	QV_FORCE_INLINE void set_island_list_next(Constraint2DSW *p_next) { island_list_next = p_next; }

@@ -873,6 +873,40 @@ TEST_P(Scenes, SameSceneSameBits) {
 	EXPECT_EQ(0, memcmp(first.data(), single.data(), sizeof(Transform2D) * first.size()));
 }
 
+// Contact pairs made and freed before a scene: a pair for each two of
+// p_count overlapping circles, stepped once, then freed with the circles
+// oldest first or newest first.
+static void _pairs_made_and_freed(int p_count, bool p_oldest_first) {
+	PhysicsWorld w(0);
+	const RID circle_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 6.0);
+	std::vector<RID> circles;
+	for (int i = 0; i < p_count; i++) {
+		circles.push_back(w.body(Physics2DServer::BODY_MODE_RIGID, circle_shape, Vector2(i, 0)));
+	}
+	w.run(1);
+	for (size_t i = 0; p_oldest_first && i < circles.size(); i++) {
+		w.free(circles[i]);
+	}
+}
+
+// What was made and freed before a scene does not change its result: the
+// addresses its pairs get do, so the solver takes an island's constraints
+// in the order they were made, never by address.
+TEST(SceneBits, TheSameWhateverWasMadeAndFreedBefore) {
+	const std::vector<Transform2D> first = _pile(0);
+	const struct {
+		int circles;
+		bool oldest_first;
+	} histories[] = { { 2, true }, { 5, false }, { 5, true }, { 9, false } };
+	for (const auto &h : histories) {
+		SCOPED_TRACE(std::to_string(h.circles) + (h.oldest_first ? " freed oldest first" : " freed newest first"));
+		_pairs_made_and_freed(h.circles, h.oldest_first);
+		const std::vector<Transform2D> again = _pile(0);
+		ASSERT_EQ(again.size(), first.size());
+		EXPECT_EQ(0, memcmp(first.data(), again.data(), sizeof(Transform2D) * first.size()));
+	}
+}
+
 TEST_P(Scenes, ZeroStepMovesNothingAndMakesNoNaN) {
 	PhysicsWorld w(GetParam());
 	w.floor(100);

@@ -38,6 +38,8 @@ public:
 		return true;
 	}
 	void solve(real_t) override {}
+	// As if p_count constraints had been made and freed since the newest.
+	static void skip_serials(uint64_t p_count) { last_serial += p_count; }
 };
 
 } // namespace
@@ -68,6 +70,31 @@ TEST(Step2D, IslandsAreGatheredDepthFirst) {
 	for (Body2DSW *body : { &d, &c, &b, &a }) {
 		body->set_space(nullptr);
 	}
+	area.set_space(nullptr);
+}
+
+// However many constraints were made before, a new one stays apart from a
+// long-lived one in the bodies' maps: a serial that wrapped would make the
+// two one key, and the new one would never be solved.
+TEST(Step2D, ConstraintsMadeFarApartInTimeStayApart) {
+	Space2DSW space;
+	Area2DSW area;
+	space.set_default_area(&area);
+	area.set_space(&space);
+	Body2DSW a, b;
+	a.set_space(&space);
+	b.set_space(&space);
+	std::vector<int> log;
+	{
+		NotingConstraint old(&a, &b, 1, &log);
+		NotingConstraint::skip_serials((uint64_t(1) << 32) - 1);
+		NotingConstraint young(&a, &b, 2, &log);
+		Step2DSW step;
+		step.step(&space, 1.0 / 60.0, 1);
+		EXPECT_EQ(log, (std::vector<int>{ 2, 1 }));
+	}
+	a.set_space(nullptr);
+	b.set_space(nullptr);
 	area.set_space(nullptr);
 }
 
