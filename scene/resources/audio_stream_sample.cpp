@@ -42,7 +42,10 @@ void AudioStreamPlaybackSample::seek(float p_time) {
 	if (max <= 0 || p_time < 0) {
 		p_time = 0;
 	} else if (p_time >= max) {
-		// Just before the end; a sample shorter than that margin starts over.
+		// Just before the end. A sample shorter than that margin starts over:
+		// its time would be negative, and the conversion to an unsigned
+		// position undefined, putting the playback before the data, where
+		// the next mix would read outside the block.
 		p_time = MAX((float)(max - 0.001), 0.0f);
 	}
 	offset = (int64_t)((uint64_t)(p_time * base->mix_rate) << 13);
