@@ -1,3 +1,3 @@
 #include "servers/physics/constraint_sw.h"
 
-std::atomic<uint32_t> ConstraintSW::last_serial{ 0 };
+std::atomic<uint64_t> ConstraintSW::last_serial{ 0 };

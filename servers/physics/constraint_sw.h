@@ -25,16 +25,19 @@ class ConstraintSW : public RID_Data {
 	int priority = 1; // priority passes it takes part in; any value is stored
 	bool disabled_collisions_between_bodies = true;
 	RID self; // joints only
-	uint32_t serial; // creation order
-
-	static std::atomic<uint32_t> last_serial;
+	// Creation order. 64 bits never wrap: after 2^32 contact pairs a 32-bit
+	// serial would give a new pair that of a long-lived joint, and the
+	// ordered maps would take the two for one.
+	uint64_t serial;
 
 protected:
+	static std::atomic<uint64_t> last_serial; // the serial of the newest constraint
+
 	ConstraintSW(BodySW **p_body_ptr = nullptr, int p_body_count = 0) :
 			_body_ptr(p_body_ptr), _body_count(p_body_count), serial(++last_serial) {}
 
 public:
-	QV_FORCE_INLINE uint32_t get_serial() const { return serial; }
+	QV_FORCE_INLINE uint64_t get_serial() const { return serial; }
 	QV_FORCE_INLINE void set_self(const RID &p_self) { self = p_self; }
 	QV_FORCE_INLINE RID get_self() const { return self; }
 

@@ -243,6 +243,31 @@ TEST_F(BodyPairSWTest, FrictionIsHeldToTheSmallerFrictionsCone) {
 	}
 }
 
+// A constraint that does nothing, able to skip serials as if many had been
+// made and freed since the newest.
+class IdleConstraint : public ConstraintSW {
+public:
+	bool setup(real_t) override { return false; }
+	void solve(real_t) override {}
+	static void skip_serials(uint64_t p_count) { last_serial += p_count; }
+};
+
+// However many constraints were made in between, a new one and a
+// long-lived one are two keys of a body's constraint map: a serial that
+// wrapped would make them one, and the new one would never be solved.
+TEST(ConstraintSerials, ConstraintsMadeFarApartInTimeStayApart) {
+	SelfList<CollisionObjectSW>::List pending;
+	BodySW body(&pending);
+	IdleConstraint old;
+	IdleConstraint::skip_serials((uint64_t(1) << 32) - 1);
+	IdleConstraint young;
+	body.add_constraint(&old, 0);
+	body.add_constraint(&young, 0);
+	EXPECT_EQ(body.get_constraint_map().size(), 2);
+	body.remove_constraint(&old);
+	body.remove_constraint(&young);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
