@@ -493,8 +493,13 @@ void TextEdit::_smooth_scroll_step(float p_delta) {
 			return;
 		}
 		// The last step lands on the target as the bar rounds it (a wheel
-		// factor or a pan can ask for a target between its quarter rows):
-		// the animation ends there instead of chasing the exact value.
+		// factor or a pan can ask for a target between its quarter rows),
+		// and the animation ends there. Going on while the value differs
+		// from such a target would never end: every physics frame would set
+		// the target again and the bar round it back, so the control would
+		// keep its physics processing for good (within a row of the end of
+		// the text, with a full redraw each frame), and would pull back any
+		// later scroll made through the bar's value or scroll_vertical.
 		set_v_scroll(target_v_scroll);
 	}
 	scrolling = false;
