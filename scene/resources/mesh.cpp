@@ -221,33 +221,6 @@ AABB vertex_aabb(const Variant &p_slot, bool *r_2d, int *r_len) {
 	return points_aabb(points.read().ptr(), *r_len);
 }
 
-// Every index names a vertex. The server packs the indices of a surface of
-// fewer than 65536 vertices into 16 bits, keeping the low ones, so an index
-// past the vertices can wrap onto one (65538 on three vertices becomes 2):
-// the storage then takes the surface, which silently draws and reads back
-// another triangle than the one given. One that stays past the vertices
-// is refused here too: not every storage looks at index values (the one
-// without a renderer takes them all, for the mesh tools to read past the
-// vertices). A surface without vertices is left to the server, which
-// refuses it as such.
-bool indices_name_vertices(const Array &p_arrays) {
-	QV_REPORTS_AS("add_surface_from_arrays");
-	if (p_arrays[Mesh::ARRAY_INDEX].get_type() == Variant::NIL) {
-		return true;
-	}
-	const Variant &vertex_slot = p_arrays[Mesh::ARRAY_VERTEX];
-	const int vertex_count = vertex_slot.get_type() == Variant::POOL_VECTOR2_ARRAY ? PoolVector<Vector2>(vertex_slot).size() : PoolVector<Vector3>(vertex_slot).size();
-	if (vertex_count == 0) {
-		return true; // no surface at all: the server refuses it as such
-	}
-	const PoolVector<int> indices = p_arrays[Mesh::ARRAY_INDEX];
-	PoolVector<int>::Read r = indices.read();
-	for (int i = 0; i < indices.size(); i++) {
-		ERR_FAIL_INDEX_V_MSG(r[i], vertex_count, false, "A surface index names no vertex.");
-	}
-	return true;
-}
-
 // The hook of a lightmap unwrapper; this runtime installs none.
 Error (*array_mesh_lightmap_unwrap_callback)(const Transform &, float) = nullptr;
 
@@ -285,9 +258,8 @@ bool ArrayMesh::_record_if_added(const Surface &p_surface) {
 
 void ArrayMesh::add_surface_from_arrays(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, uint32_t p_compress_flags) {
 	ERR_FAIL_COND(p_arrays.size() != ARRAY_MAX);
-	if (!indices_name_vertices(p_arrays)) {
-		return;
-	}
+	// The server packs the arrays, refusing what it cannot pack as given
+	// (an index that names no vertex among them).
 	_rs()->mesh_add_surface_from_arrays(server_mesh, RedoruRezize::PrimitiveType(p_primitive), p_arrays, p_blend_shapes, p_compress_flags);
 
 	Surface s;

@@ -192,17 +192,37 @@ TEST_F(Surface, RefusedSurfacesAddNothing) {
 	}
 	Array bones_arrays = arrays_with(RedoruRezize::ARRAY_BONES, bad_bones, triangle());
 	bones_arrays[RedoruRezize::ARRAY_WEIGHTS] = some_weight;
+	const auto indexed = [this](std::initializer_list<int> p_indices, const PoolVector<Vector3> &p_vertices) {
+		PoolVector<int> indices;
+		for (int i : p_indices) {
+			indices.push_back(i);
+		}
+		return arrays_with(RedoruRezize::ARRAY_INDEX, indices, p_vertices);
+	};
+	PoolVector<Vector3> wide; // enough vertices for 32-bit indices
+	wide.resize(1 << 16);
+	const char *no_vertex = "A surface index names no vertex.";
 	const Case cases[] = {
 		{ Array(), Array(), "Condition \"p_arrays.size() != RedoruRezize::ARRAY_MAX\" is true." },
 		{ arrays_with(RedoruRezize::ARRAY_VERTEX, Variant(), PoolVector<Vector3>()), Array(), "Condition \"array_len == 0\" is true." },
 		{ arrays_with(RedoruRezize::ARRAY_NORMAL, PoolVector<Vector2>(), triangle()), Array(), "Condition \"p_arrays[ai].get_type() != Variant::POOL_VECTOR3_ARRAY\" is true. Returned: ERR_INVALID_PARAMETER" },
 		{ arrays_with(RedoruRezize::ARRAY_VERTEX, Variant(), triangle()), blend, "Condition \"(bsformat) != (format & (RedoruRezize::ARRAY_FORMAT_INDEX - 1))\" is true." },
 		{ bones_arrays, Array(), "Index idx = -1 is out of bounds (total_bones = 1)." },
+		// Kept in 16 bits, 65538 would become vertex 2 and the surface
+		// another triangle; the others would be read outside the vertices.
+		{ indexed({ 0, 1, 65538 }, triangle()), Array(), no_vertex },
+		{ indexed({ 0, 1, 3 }, triangle()), Array(), no_vertex },
+		{ indexed({ 0, -1, 2 }, triangle()), Array(), no_vertex },
+		{ indexed({ 0, 1, 1 << 16 }, wide), Array(), no_vertex },
 	};
 	for (const Case &c : cases) {
 		errors.clear();
 		server->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLES, c.arrays, c.blend_shapes);
-		EXPECT_TRUE(errors.has(c.message)) << c.message << " / " << errors.last();
+		bool said = errors.has(c.message);
+		for (const CapturedError &e : errors.errors) {
+			said = said || e.message == c.message;
+		}
+		EXPECT_TRUE(said) << c.message << " / " << errors.last();
 		EXPECT_EQ(server->mesh_get_surface_count(mesh), 0) << c.message;
 	}
 	server->free(mesh);

@@ -472,7 +472,7 @@ TEST_F(ArrayMeshTest, ArraysTheAllocatorRefusesAreNotWrittenThrough) {
 	end_allocation_capped_body();
 }
 
-TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
+TEST_F(ArrayMeshTest, BadArraysAreRefusedAndAddNothing) {
 	Ref<ArrayMesh> mesh;
 	mesh.instance();
 	struct Case {
@@ -487,10 +487,10 @@ TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
 		{ "eight slots", Mesh::PRIMITIVE_TRIANGLES, Array(), "Condition \"p_arrays.size() != ARRAY_MAX\" is true.", "add_surface_from_arrays" },
 		{ "no vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({}), "Condition \"len == 0\" is true.", "add_surface_from_arrays" },
 		{ "no vertices, with indices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 2 }) } }), "Condition \"len == 0\" is true.", "add_surface_from_arrays" },
-		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex.", "add_surface_from_arrays" },
-		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex.", "add_surface_from_arrays" },
-		// Packed into 16 bits, 65538 would become vertex 2, which the storage takes.
-		{ "index wrapping onto a vertex", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 65538 }) } }), "A surface index names no vertex.", "add_surface_from_arrays" },
+		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex.", "_surface_set_data" },
+		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex.", "_surface_set_data" },
+		// Packed into 16 bits, 65538 would become vertex 2; the server refuses it.
+		{ "index wrapping onto a vertex", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 65538 }) } }), "A surface index names no vertex.", "_surface_set_data" },
 		{ "unknown primitive", Mesh::PrimitiveType(9), mesh_arrays({ { Mesh::ARRAY_VERTEX, tri } }), "Index p_primitive = 9 is out of bounds (RedoruRezize::PRIMITIVE_MAX = 7).", "mesh_add_surface_from_arrays" },
 		{ "short normals", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_NORMAL, pool_of<Vector3>({ Vector3() }) } }), "Condition \"array.size() != p_vertex_array_len\" is true. Returned: ERR_INVALID_PARAMETER", nullptr },
 	};
