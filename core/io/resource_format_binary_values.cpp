@@ -635,8 +635,12 @@ Error ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Var
 			const PoolVector<uint8_t> arr = p_property;
 			const int len = arr.size();
 			f->store_32(len);
-			PoolVector<uint8_t>::Read r = arr.read();
-			f->store_buffer(r.ptr(), len);
+			if (len > 0) {
+				// An empty array has no storage to point at, and the file
+				// refuses a null block with a report: no bytes, no write.
+				PoolVector<uint8_t>::Read r = arr.read();
+				f->store_buffer(r.ptr(), len);
+			}
 			for (int i = 0; i < (4 - (len % 4)) % 4; i++) {
 				f->store_8(0);
 			}

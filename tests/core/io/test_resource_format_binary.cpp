@@ -193,7 +193,13 @@ TEST_F(BinaryFormat, WriterEncodings) {
 		{ "rid", Variant(RID()), le().u32(23).u32(0).out },
 	};
 	for (const auto &c : cases) {
+		capture.clear();
 		EXPECT_EQ(written_value(c.value), c.bytes) << c.what;
+		// A value the format holds is saved without a report, an empty
+		// block as much as any.
+		if (c.value.get_type() != Variant::_RID) {
+			EXPECT_EQ(capture.count(), 0u) << c.what << ": " << capture.last();
+		}
 		// What the writer wrote reads back as the value (an RID as its id).
 		const Variant back = read_value(c.bytes);
 		EXPECT_TRUE(c.value.get_type() == Variant::_RID ? back == Variant(0) : back == c.value) << c.what;
