@@ -1,5 +1,5 @@
 // Drives the octree with an operation stream read from the input bytes
-// (creations, moves, erasures, pairing changes, among them refused and
+// (creations, moves, erasures, pairing changes, among them non-finite and
 // out-of-range boxes) and after every operation compares all queries, the
 // announced overlapping pairs and the tree's structure with a brute-force
 // list, on the plain and the cached form with pairing and the plain form

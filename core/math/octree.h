@@ -27,10 +27,13 @@
 // surface is held by none and has no pairs; every pair record is listed in
 // the pairs of both its elements; a child's cube is one exact eighth of its
 // parent's cube (an octant whose halves are not exact floats is not split).
-// Boxes with a NaN or infinite component are refused with a report; a box
-// with surface and a negative side is held like any other. The root grows up
-// to an edge of 1e15; an element that the root then cannot enclose is held by
-// the root itself, where every query tests it.
+// Every box is taken. One with surface and a negative side is held like any
+// other (a split leaves it where no child takes it whole, so a query that
+// meets it still reaches it). A grown root stops past an edge of 1e15, and
+// the first root at its last finite cube when no cube encloses the box (a
+// NaN or infinite bound, or one past the float range); an element that the
+// root then cannot enclose is held by the root itself, where every query
+// tests it.
 //
 // Memory: the octants, the element and pair tables and the octants' lists
 // take their blocks from AL. A block AL refuses is reported, and the
@@ -233,19 +236,6 @@ protected: // so that structure checks can look in from a derived class
 	// insertion made and reports.
 	bool insertion_refused = false;
 
-	// Finite: no root encloses a NaN or infinite box, so one would grow the
-	// root to its size limit and leave every other element far below it.
-	// A negative side is fine: an octant split leaves such a box where no
-	// child takes it whole, so a query that meets it still reaches it.
-	static bool _box_is_valid(const AABB &p_aabb) {
-		for (int i = 0; i < 3; i++) {
-			if (!std::isfinite(p_aabb.position[i]) || !std::isfinite(p_aabb.size[i])) {
-				return false;
-			}
-		}
-		return true;
-	}
-
 	// The list an element is stored in: pairable ones apart only when pairing.
 	static ElementList &_storage_list(Octant *p_octant, const Element *p_element) {
 		return (use_pairs && p_element->pairable) ? p_octant->pairable_list : p_octant->element_list;
@@ -379,9 +369,11 @@ protected: // so that structure checks can look in from a derived class
 
 public:
 	// Elements with a box that has surface are inserted; ids come from 1 up.
-	// A refused box or a used-up id counter gives 0.
+	// A used-up id counter gives 0.
 	OctreeElementID create(T *p_object, const AABB &p_aabb, int p_subindex, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask);
-	// Gives an element a new box (a refused box changes nothing).
+	// Gives an element a new box; one that no ancestor of its holders
+	// encloses, the root having stopped growing, is reported and changes
+	// nothing.
 	void move(OctreeElementID p_id, const AABB &p_aabb);
 	// Changes how an element pairs; it is reinserted when any value changes.
 	void set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask);
@@ -444,15 +436,21 @@ void OCTREE_CLASS::_ensure_valid_root(const AABB &p_aabb) {
 		// Grow the first cube alternately down and up around the origin.
 		AABB base(Vector3(), Vector3(unit_size, unit_size, unit_size));
 		while (!base.encloses(p_aabb)) {
-			if ((double)base.size.x > 1e15) {
-				// The same limit as for a grown root: the loop must end.
-				ERR_PRINT("Condition \"base.size.x > 1e15\" is true.");
+			AABB grown = base;
+			if (ABS(grown.position.x) < ABS(grown.position.x + grown.size.x)) {
+				grown.position -= grown.size;
+			}
+			grown.size *= 2.0;
+			// No cube encloses a box with a NaN or infinite bound, or one past
+			// what the largest float edge reaches: the edge would overflow to
+			// infinity, after which the loop either never ends (corner + edge
+			// is NaN) or ends on a root of infinite edge that no split can
+			// halve. The last finite cube becomes the root and holds the box.
+			if (!std::isfinite(grown.size.x) || !std::isfinite(grown.position.x) || !std::isfinite(grown.position.x + grown.size.x)) {
+				ERR_PRINT("No cube of finite edge encloses the box; the first root stops growing.");
 				break;
 			}
-			if (ABS(base.position.x) < ABS(base.position.x + base.size.x)) {
-				base.position -= base.size;
-			}
-			base.size *= 2.0;
+			base = grown;
 		}
 		root = _new_octant(base, nullptr, -1);
 		if (root) {
@@ -534,7 +532,7 @@ bool OCTREE_CLASS::_insert_element(Element *p_element, Octant *p_octant) {
 
 	bool stay = counted.size() < split_threshold || element_size > p_octant->aabb.size.x * 0.25 ||
 			!_can_split(p_octant->aabb) ||
-			(p_octant == root && !root->aabb.encloses(p_element->aabb)); // the root hit its size limit
+			(p_octant == root && !root->aabb.encloses(p_element->aabb)); // the root stopped growing
 
 	bool stored = false;
 	if (stay) {
@@ -878,7 +876,6 @@ void OCTREE_CLASS::_remove_tree(Octant *p_octant) {
 OCTREE_TEMPLATE
 OctreeElementID OCTREE_CLASS::create(T *p_object, const AABB &p_aabb, int p_subindex, bool p_pairable, uint32_t p_pair_type, uint32_t p_pair_mask) {
 	_changed();
-	ERR_FAIL_COND_V(!_box_is_valid(p_aabb), 0);
 	// After 2^32 - 1 creations the counter wrapped to 0: an id handed out
 	// again would overwrite a live element.
 	ERR_FAIL_COND_V(next_element_id == 0, 0);
@@ -926,7 +923,6 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 	_changed();
 	typename Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL>::Element *E = element_table.find(p_id);
 	ERR_FAIL_COND(!E);
-	ERR_FAIL_COND(!_box_is_valid(p_aabb));
 	Element &e = E->value();
 
 	bool old_has_surf = !e.aabb.has_no_surface();
@@ -993,8 +989,9 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 	while (common_parent && !common_parent->aabb.encloses(p_aabb)) {
 		common_parent = common_parent->parent;
 	}
-	// Only a root at its size limit (or a growth the allocator refused)
-	// fails to enclose: the element keeps its box.
+	// Only a root that stopped growing (at its size limit, or for a box no
+	// cube encloses) or a growth the allocator refused fails to enclose:
+	// the element keeps its box.
 	ERR_FAIL_COND(!common_parent);
 
 	// The old holders, taken over without a copy, which could be refused.

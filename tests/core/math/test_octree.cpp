@@ -1,13 +1,14 @@
 // Octree: root growth, where elements are stored, the pairing rules and the
 // callbacks' order and data, query limits and order, convex culls, the
-// cached form, guard reports, and the refusals that keep the index whole
-// (non-finite or inverted boxes, ids past 2^32, the root's size limit, boxes
-// too small to split around, blocks the allocator refuses). Whole-tree
+// cached form, guard reports, and the limits that keep the index whole (ids
+// past 2^32, where the roots stop growing, boxes too small to split around,
+// blocks the allocator refuses). Whole-tree
 // behaviour against a brute-force list is in test_octree_differential.cpp.
 
 #include "core/math/camera_matrix.h"
 #include "tests/core/math/test_octree_model.h"
 #include "tests/support/budget_allocator.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -559,25 +560,93 @@ TEST(Octree, UnknownIdsAreReported) {
 	EXPECT_EQ(capture.count(), 7u);
 }
 
-TEST(Octree, RefusesBoxesThatCannotBeIndexed) {
-	const AABB bad[] = {
+// Boxes no cube of float edge encloses: a NaN or infinite bound, or one past
+// the largest first root. Each is held by a root that stopped growing, and
+// every query tests it there; a move of a placed element to one keeps the
+// old box.
+TEST(Octree, BoxesNoCubeEnclosesAreHeldByTheRoot) {
+	const AABB boxes[] = {
 		AABB(Vector3(NAN, 0, 0), Vector3(1, 1, 1)),
 		AABB(Vector3(0, 0, 0), Vector3(1, INFINITY, 1)),
 		AABB(Vector3(-INFINITY, 0, 0), Vector3(1, 1, 1)),
+		AABB(Vector3(0, 1e38f, 0), Vector3(1, 1, 1)), // finite: the largest first root ends near 5.7e37
 	};
-	for (const AABB &box : bad) {
-		PairTree tree;
-		ErrorCapture capture;
-		OctreeTestObject o;
-		EXPECT_EQ(tree.create(&o, box, 0, true, 1, 1), 0u);
-		EXPECT_EQ(capture.last(), "Condition \"!_box_is_valid(p_aabb)\" is true. Returned: 0");
-		EXPECT_EQ(tree.root, nullptr);
+	for (const AABB &box : boxes) {
+		SCOPED_TRACE(testing::PrintToString(box.position.y));
 
-		OctreeElementID id = tree.create(&o, cube(0, 1), 0, true, 1, 1);
-		tree.move(id, box);
-		EXPECT_EQ(capture.last(), "Condition \"!_box_is_valid(p_aabb)\" is true.");
-		EXPECT_EQ(tree.element(id)->aabb, cube(0, 1));
-		EXPECT_EQ(capture.count(), 2u);
+		// On an empty tree the first root's doubling would never end (the edge
+		// overflows to infinity): a child, so that such a loop fails the test.
+		// Created with the box, or created without surface and moved to it
+		// (as the physics broadphase does).
+		const int status = run_with_cpu_limit(20, [&]() {
+			for (int moved = 0; moved < 2; moved++) {
+				PairTree tree;
+				ErrorCapture capture;
+				OctreeTestObject o, small;
+				const OctreeElementID id = tree.create(&o, moved ? AABB() : box, 0, true, 1, 1);
+				if (moved) {
+					tree.move(id, box);
+				}
+				if (!id || capture.count() != 1 || capture.last() != "No cube of finite edge encloses the box; the first root stops growing.") {
+					return 1;
+				}
+				const AABB &root = tree.root->aabb;
+				if (!std::isfinite(root.position.x + root.size.x) || holder_sides(tree, id) != std::vector<real_t>{ root.size.x }) {
+					return 2;
+				}
+				// The tree below such a root still splits and answers.
+				const OctreeElementID s = tree.create(&small, cube(0.2f, 0.5f), 0, true, 2, 2);
+				OctreeTestObject *found[4];
+				if (holder_sides(tree, s) != std::vector<real_t>{ 2 } || tree.cull_point(Vector3(0.4f, 0.4f, 0.4f), found, 4, nullptr, 2) != 1 || capture.count() != 1) {
+					return 3;
+				}
+			}
+			return 0;
+		});
+		EXPECT_TRUE(exited_cleanly(status)) << "wait status " << status;
+
+		// On a tree with a root, that root grows to its limit and holds it.
+		{
+			PairTree tree;
+			ErrorCapture capture;
+			OctreeTestObject anchor, o;
+			tree.create(&anchor, cube(0, 1), 0, true, 2, 2);
+			const OctreeElementID id = tree.create(&o, box, 0, true, 1, 1);
+			ASSERT_NE(id, 0u);
+			EXPECT_EQ(capture.count(), 1u);
+			EXPECT_EQ(capture.last(), "Condition \"base.size.x > 1e15\" is true.");
+			EXPECT_EQ(holder_sides(tree, id), std::vector<real_t>{ tree.root->aabb.size.x });
+			OctreeTestObject *found[4];
+			EXPECT_EQ(tree.cull_point(Vector3(0.5f, 0.5f, 0.5f), found, 4, nullptr, 2), 1);
+		}
+
+		// A placed element moved to it: the root grows to its limit, no
+		// ancestor of the holders encloses the box, and the element keeps its
+		// box and pairs. The roots grown for it go at the next compaction.
+		{
+			PairTree tree;
+			CallbackLog log;
+			log.attach(tree);
+			OctreeTestObject a, b;
+			const OctreeElementID ia = tree.create(&a, cube(0, 1), 0, true, 1, 1);
+			const OctreeElementID ib = tree.create(&b, cube(0.5f, 2), 0, true, 1, 1);
+			const int octants = tree.get_octant_count();
+			ErrorCapture capture;
+			tree.move(ia, box);
+			ASSERT_EQ(capture.count(), 2u);
+			EXPECT_EQ(capture.errors[0].error, "Condition \"base.size.x > 1e15\" is true.");
+			EXPECT_EQ(capture.errors[1].error, "Condition \"!common_parent\" is true.");
+			EXPECT_EQ(tree.element(ia)->aabb, cube(0, 1));
+			EXPECT_EQ(log.events.size(), 1u); // the pair made at creation, still overlapping
+			OctreeTestObject *found[4];
+			EXPECT_EQ(tree.cull_point(Vector3(0.25f, 0.25f, 0.25f), found, 4), 1);
+			EXPECT_EQ(tree.cull_aabb(cube(-1, 4), found, 4), 2);
+			EXPECT_GT(tree.get_octant_count(), octants);
+			tree.erase(ib);
+			EXPECT_EQ(tree.root->aabb, cube(-1, 4)); // as for cube(0, 1) alone
+			EXPECT_EQ(tree.get_octant_count(), 1);
+			EXPECT_EQ(log.events.size(), 2u);
+		}
 	}
 }
 
@@ -612,12 +681,31 @@ TEST(Octree, RootStopsGrowingAndHoldsWhatItCannotEnclose) {
 	tree.move(far, cube(0.5f, 1));
 	EXPECT_EQ(tree.cull_point(Vector3(1, 1, 1), found, 4), 2);
 	EXPECT_EQ(log.events.size(), 3u);
+}
 
-	// The first root obeys the same limit instead of growing without end.
-	PairTree fresh;
-	EXPECT_NE(fresh.create(&far1, far_box, 0, false, 1, 0), 0u);
-	EXPECT_LT((double)fresh.root->aabb.size.x, 1e16);
-	EXPECT_EQ(fresh.cull_point(far_box.position, found, 4), 1);
+// The first root has no size limit: it doubles until it encloses the box,
+// however far that is, up to the largest cube of float edge.
+TEST(Octree, FirstRootGrowsToEncloseAnyBoxAFloatCubeCan) {
+	const AABB boxes[] = {
+		AABB(Vector3(-1e20f, -1e20f, -1e20f), Vector3(2e20f, 2e20f, 2e20f)),
+		cube(1e20f, 1e5f),
+		AABB(Vector3(-1.1e38f, -1.1e38f, -1.1e38f), Vector3(1.6e38f, 1.6e38f, 1.6e38f)), // the largest cube, edge 2^127
+	};
+	for (const AABB &box : boxes) {
+		SCOPED_TRACE(testing::PrintToString(box.position.x));
+		PairTree tree;
+		ErrorCapture capture;
+		OctreeTestObject o, small;
+		ASSERT_NE(tree.create(&o, box, 0, true, 1, 1), 0u);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+		EXPECT_TRUE(tree.root->aabb.encloses(box));
+		OctreeTestObject *found[4];
+		EXPECT_EQ(tree.cull_point(box.position + box.size * 0.5f, found, 4), 1);
+		// Elements of ordinary size still reach their size class below it.
+		const OctreeElementID s = tree.create(&small, cube(0.2f, 0.5f), 0, true, 2, 2);
+		EXPECT_EQ(holder_sides(tree, s), std::vector<real_t>{ 2 });
+		EXPECT_EQ(tree.cull_point(Vector3(0.4f, 0.4f, 0.4f), found, 4, nullptr, 2), 1);
+	}
 }
 
 TEST(Octree, IdsAreRefusedOnceTheCounterWouldWrap) {

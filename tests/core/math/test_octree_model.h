@@ -63,9 +63,12 @@ struct OctreeOp {
 	// Values of size[0] that stand for special boxes.
 	enum : int8_t {
 		BOX_NO_SURFACE = -128, // size (0, 0, 0)
-		BOX_NAN = -127, // a NaN position: refused
+		BOX_NAN = -127, // a NaN position: held by the root
 		BOX_NEGATIVE = -126, // one negative side among positive ones: held
 		BOX_FAR = -125, // beyond what the root can grow to enclose
+		BOX_HUGE = -124, // from -1e20 to 1e20: a first root grows to enclose it
+		BOX_INFINITE = -123, // an infinite side: held by the root
+		BOX_PAST_FLOAT = -122, // finite, but past what a cube of float edge reaches
 	};
 	Kind kind = CREATE;
 	uint8_t target = 0; // MOVE, ERASE, SET_PAIRABLE: live element number target % count
@@ -86,6 +89,12 @@ struct OctreeOp {
 				return AABB(pos, Vector3(1, -0.5f, 1));
 			case BOX_FAR:
 				return AABB(Vector3(3e15f, pos.y, -2e15f), Vector3(1, 1 + (size[1] & 7), 1));
+			case BOX_HUGE:
+				return AABB(Vector3(-1e20f, -1e20f, -1e20f), Vector3(2e20f, 2e20f, 2e20f));
+			case BOX_INFINITE:
+				return AABB(pos, Vector3(1, INFINITY, 1));
+			case BOX_PAST_FLOAT:
+				return AABB(Vector3(pos.x, 3e38f, pos.z), Vector3(1, 1, 1));
 			default:
 				return AABB(pos, Vector3((size[0] & 0x7f) * 0.125f, (size[1] & 0x7f) * 0.125f, (size[2] & 0x7f) * 0.125f));
 		}
@@ -178,6 +187,12 @@ inline OctreeOpStream random_ops(uint64_t p_seed, int p_count) {
 			op.size[0] = OctreeOp::BOX_NEGATIVE;
 		} else if (special < 7) {
 			op.size[0] = OctreeOp::BOX_FAR;
+		} else if (special < 8) {
+			op.size[0] = OctreeOp::BOX_HUGE;
+		} else if (special < 9) {
+			op.size[0] = OctreeOp::BOX_INFINITE;
+		} else if (special < 10) {
+			op.size[0] = OctreeOp::BOX_PAST_FLOAT;
 		}
 		op.flags = (uint8_t)rng.next();
 		stream.ops.push_back(op);
@@ -256,15 +271,6 @@ class OctreeModel {
 	}
 
 	Item *_pick(uint8_t p_target) { return items.empty() ? nullptr : &items[p_target % items.size()]; }
-
-	static bool _valid(const AABB &p_box) {
-		for (int i = 0; i < 3; i++) {
-			if (!std::isfinite(p_box.position[i]) || !std::isfinite(p_box.size[i])) {
-				return false;
-			}
-		}
-		return true;
-	}
 
 	static bool _pairs_with(const Item &a, const Item &b) {
 		if (a.box.has_no_surface() || b.box.has_no_surface() || (a.object == b.object)) {
@@ -432,12 +438,16 @@ class OctreeModel {
 		planes = camera.get_projection_planes(view);
 		convex = _convex(planes);
 		// A box with a negative side meets only a volume across its whole
-		// span, whatever its centre.
+		// span, whatever its centre; a centre with a NaN or infinite
+		// coordinate is inside nothing (its plane distances are no measure).
 		auto inside = _expected([&](const AABB &b) {
 			if (b.size.x < 0 || b.size.y < 0 || b.size.z < 0) {
 				return false;
 			}
 			Vector3 c = b.position + b.size * 0.5;
+			if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
+				return false;
+			}
 			for (const Plane &p : convex.planes) {
 				if (p.distance_to(c) > -CMP_EPSILON) {
 					return false;
@@ -565,14 +575,8 @@ class OctreeModel {
 			}
 			return;
 		}
-		if (!_valid(box)) {
-			if (item.id != 0) {
-				_fail("an invalid box was accepted");
-			}
-			return;
-		}
 		if (item.id == 0) {
-			_fail("a valid box was refused");
+			_fail("a box was refused");
 			return;
 		}
 		next_object += p_op.object_group() ? 0 : 1;
@@ -592,7 +596,8 @@ public:
 	}
 
 	// Applies one operation to the tree and the list. The tree reports the
-	// refused boxes; the caller decides whether reports are expected.
+	// boxes its root stops short of; the caller decides whether reports are
+	// expected.
 	void apply(const OctreeOp &p_op) {
 		if (p_op.kind == OctreeOp::CREATE) {
 			_create(p_op);
@@ -610,9 +615,9 @@ public:
 				if (_refused_since(refused_before)) {
 					break; // a refused move keeps the old box
 				}
-				if (_valid(box) && !(item->box.has_no_surface() && box.has_no_surface())) {
-					// A move out of one box into another that the root, at its
-					// size limit, does not enclose is refused: the box stays.
+				if (!(item->box.has_no_surface() && box.has_no_surface())) {
+					// A move out of one box into another that the root, having
+					// stopped growing, does not enclose is refused: the box stays.
 					const bool beyond_root = !item->box.has_no_surface() && !box.has_no_surface() && tree.root && !tree.root->aabb.encloses(box);
 					if (!beyond_root) {
 						item->box = box.has_no_surface() ? AABB() : box;

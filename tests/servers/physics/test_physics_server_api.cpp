@@ -536,10 +536,11 @@ TEST(PhysicsServerApi3D, NonFiniteInputIsTakenAndTheNeighboursStayFinite) {
 		ErrorCapture errors(true);
 		c.call(w, b);
 		w.run(60);
-		// No setter refuses: the only reports are the broadphase leaving out
-		// a NaN box, and the hull builder finding no hull through a NaN point.
+		// No setter refuses: the only reports are the broadphase's, whose
+		// root stops growing short of a NaN box (the element keeps its last
+		// box), and the hull builder finding no hull through a NaN point.
 		for (const CapturedError &e : errors.errors) {
-			EXPECT_TRUE(e.error == "Condition \"!_box_is_valid(p_aabb)\" is true." || e.error == "Failed to build QuickHull") << c.what << ": " << e.error;
+			EXPECT_TRUE(e.error == "Condition \"base.size.x > 1e15\" is true." || e.error == "Condition \"!common_parent\" is true." || e.error == "Failed to build QuickHull") << c.what << ": " << e.error;
 		}
 		if (whole_space.count(c.what)) {
 			continue;
