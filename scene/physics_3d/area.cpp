@@ -34,12 +34,12 @@ void Area::set_monitorable(bool p_enable) {
 }
 
 // The server hands instance ids over as 32-bit ints: widened with their sign.
-void Area::_body_inout(int p_status, const RID &p_body, int p_instance, int p_body_shape, int p_area_shape) {
-	monitor.report(this, monitor.bodies, p_status == PhysicsServer::AREA_BODY_ADDED, ObjectID(int64_t(p_instance)), p_body_shape, p_area_shape);
+void Area::_body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape) {
+	monitor.report(this, monitor.bodies, p_status == PhysicsServer::AREA_BODY_ADDED, p_instance, p_body_shape, p_area_shape);
 }
 
-void Area::_area_inout(int p_status, const RID &p_area, int p_instance, int p_area_shape, int p_self_shape) {
-	monitor.report(this, monitor.areas, p_status == PhysicsServer::AREA_BODY_ADDED, ObjectID(int64_t(p_instance)), p_area_shape, p_self_shape);
+void Area::_area_inout(int p_status, const RID &p_area, ObjectID p_instance, int p_area_shape, int p_self_shape) {
+	monitor.report(this, monitor.areas, p_status == PhysicsServer::AREA_BODY_ADDED, p_instance, p_area_shape, p_self_shape);
 }
 
 StringName Area::get_audio_bus() const {

@@ -24,8 +24,10 @@ class Area : public AreaNode<Area, CollisionObject, PhysicsServer, Vector3> {
 	float reverb_amount = 0;
 	float reverb_uniformity = 0;
 
-	void _body_inout(int p_status, const RID &p_body, int p_instance, int p_body_shape, int p_area_shape);
-	void _area_inout(int p_status, const RID &p_area, int p_instance, int p_area_shape, int p_self_shape);
+	// The instance id is taken whole: cut to 32 bits it would name another
+	// object (or none) for an id past that range.
+	void _body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape);
+	void _area_inout(int p_status, const RID &p_area, ObjectID p_instance, int p_area_shape, int p_self_shape);
 
 protected:
 	static void _bind_methods();

@@ -368,6 +368,12 @@ TEST_F(AreaTest, ReportsAreCountedPerObject) {
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_exited dish", "body_shape_exited dish 0 0" }));
 	EXPECT_FALSE(hatch->overlaps_body(dish));
 
+	// An id past 32 bits is taken whole: cut to 32 bits it would name the dish.
+	hatch->call("_body_inout", ADDED, RID(), int64_t((uint64_t(1) << 32) + uint64_t(dish->get_instance_id())), 0, 0);
+	EXPECT_TRUE(log->take().empty());
+	EXPECT_FALSE(hatch->overlaps_body(dish));
+	hatch->call("_body_inout", REMOVED, RID(), int64_t((uint64_t(1) << 32) + uint64_t(dish->get_instance_id())), 0, 0);
+
 	report("_body_inout", ADDED, plain, 2);
 	EXPECT_TRUE(log->take().empty());
 	EXPECT_EQ(hatch->get_overlapping_bodies().size(), 1);
