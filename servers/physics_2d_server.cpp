@@ -231,16 +231,24 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
-	// Two points a pair. A script's count is bounded so that doubling it
-	// cannot overflow an int and a huge count sizes no huge buffer. The bound
-	// is every candidate the space hands (max_script_results) giving the most
-	// pairs one convex shape pair gives (2); a bound of max_script_results
-	// pairs would cut the real results of a crowded query.
-	static const int max_collide_pairs = max_script_results * 2;
+	// Two points a pair: below -1 the doubled count would overflow, and past
+	// INT32_MAX / 2 pairs no list of points can be sized. The count alone does
+	// not size the list: it starts with room for first_collide_pairs (or the
+	// count, if smaller) and doubles while a query fills it, up to the count,
+	// so a concave shape touching thousands of segments gives all its pairs
+	// while memory follows what the space holds, not what a script names.
+	static const int first_collide_pairs = max_script_results * 2;
+	const int max = CLAMP(p_max_results, -1, INT32_MAX / 2);
+	int room = MIN(max, first_collide_pairs);
 	Vector<Vector2> ret;
-	ret.resize(CLAMP(p_max_results, -1, max_collide_pairs) * 2);
+	ret.resize(room * 2); // a negative count is reported by the resize
 	int rc = 0;
-	const bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptrw(), ret.size() / 2, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptrw(), ret.size() / 2, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	while (res && rc > 0 && rc == room && room < max && ret.resize((room > max / 2 ? max : room * 2) * 2) == OK) {
+		room = ret.size() / 2;
+		rc = 0;
+		res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptrw(), room, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	}
 	if (!res) {
 		return Array();
 	}
