@@ -64,11 +64,35 @@ const char *const GLES2_REMAINDER_FUNCTIONS =
 		"int int_remainder(int a, int b) { return b == 0 ? 0 : a - b * (a / b); }\n"
 		"int int_remainder_assign(inout int a, int b) { a = b == 0 ? 0 : a - b * (a / b); return a; }\n";
 
+// Whether a call of the shader's own function can write its arguments: one
+// with an out or inout argument, or a name the shader does not define. A
+// user function writes nothing else (uniforms are read-only and only the
+// vertex function assigns varyings), so one without such arguments changes
+// nothing.
+bool gles2_user_call_writes(const SL::ShaderNode *p_shader, const StringName &p_name) {
+	if (!p_shader) {
+		return true;
+	}
+	for (int i = 0; i < p_shader->functions.size(); i++) {
+		const SL::FunctionNode *f = p_shader->functions[i].function;
+		if (p_shader->functions[i].name != p_name || !f) {
+			continue;
+		}
+		for (int j = 0; j < f->arguments.size(); j++) {
+			if (f->arguments[j].qualifier != SL::ARGUMENT_QUALIFIER_IN) {
+				return true;
+			}
+		}
+		return false;
+	}
+	return true;
+}
+
 // Whether evaluating the expression can change anything: an assignment, an
-// increment or a decrement anywhere in it, a call of a user function (it may
-// write its out and inout arguments) or of a built-in with an output
-// argument. A tree deeper than the walk takes counts as changing.
-bool gles2_changes_state(const SL::Node *p_node, const Set<StringName> &p_builtin_functions, int p_depth = 0) {
+// increment or a decrement anywhere in it, a call of a user function that
+// writes its out or inout arguments or of a built-in with an output argument.
+// A tree deeper than the walk takes counts as changing.
+bool gles2_changes_state(const SL::Node *p_node, const Set<StringName> &p_builtin_functions, const SL::ShaderNode *p_shader, int p_depth = 0) {
 	if (!p_node) {
 		return false;
 	}
@@ -101,7 +125,10 @@ bool gles2_changes_state(const SL::Node *p_node, const Set<StringName> &p_builti
 					}
 					const StringName &name = static_cast<const SL::VariableNode *>(op->arguments[0])->name;
 					if (!p_builtin_functions.has(name)) {
-						return true;
+						if (gles2_user_call_writes(p_shader, name)) {
+							return true;
+						}
+						break; // its arguments may still change something
 					}
 					for (int i = 0; SL::builtin_output_args[i].name; i++) {
 						if (name == StringName(SL::builtin_output_args[i].name)) {
@@ -113,17 +140,17 @@ bool gles2_changes_state(const SL::Node *p_node, const Set<StringName> &p_builti
 					break;
 			}
 			for (int i = 0; i < op->arguments.size(); i++) {
-				if (gles2_changes_state(op->arguments[i], p_builtin_functions, p_depth + 1)) {
+				if (gles2_changes_state(op->arguments[i], p_builtin_functions, p_shader, p_depth + 1)) {
 					return true;
 				}
 			}
 			return false;
 		}
 		case SL::Node::TYPE_MEMBER:
-			return gles2_changes_state(static_cast<const SL::MemberNode *>(p_node)->owner, p_builtin_functions, p_depth + 1);
+			return gles2_changes_state(static_cast<const SL::MemberNode *>(p_node)->owner, p_builtin_functions, p_shader, p_depth + 1);
 		case SL::Node::TYPE_ARRAY: {
 			const SL::ArrayNode *array = static_cast<const SL::ArrayNode *>(p_node);
-			return gles2_changes_state(array->index_expression, p_builtin_functions, p_depth + 1) || gles2_changes_state(array->member_call, p_builtin_functions, p_depth + 1);
+			return gles2_changes_state(array->index_expression, p_builtin_functions, p_shader, p_depth + 1) || gles2_changes_state(array->member_call, p_builtin_functions, p_shader, p_depth + 1);
 		}
 		default:
 			return false;
@@ -297,7 +324,7 @@ String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p
 			// that writes an argument) would take effect two or three times
 			// there, and the remainder come out wrong: such operands go
 			// through a function, which evaluates each argument once.
-			if (gles2_changes_state(args[0], builtin_function_names) || gles2_changes_state(args[1], builtin_function_names)) {
+			if (gles2_changes_state(args[0], builtin_function_names, r_ctx.state.shader) || gles2_changes_state(args[1], builtin_function_names, r_ctx.state.shader)) {
 				r_ctx.remainder_functions_used = true;
 				return String(p_node->op == SL::OP_MOD ? "int_remainder(" : "int_remainder_assign(") + a + ", " + b + ")";
 			}

@@ -107,6 +107,10 @@ const TextCase TEXT_CASES[] = {
 	// both stages define first.
 	{ "remainder of a changing operand", "void fragment() { int i = 0; int c = (i++ + 7) % 4; }", FRAGMENT, "int m_c = int_remainder((m_i++ + 7), 4)", false },
 	{ "remainder of a user function's result", "int f(inout int x) { x++; return x; }\nvoid fragment() { int i = 0; int c = f(i) % 2; }", FRAGMENT, "int m_c = int_remainder(m_f(m_i), 2)", false },
+	// A user function with in arguments only writes nothing: the plain text,
+	// unless an argument itself changes something.
+	{ "remainder of a reading user function's result", "int h(int z) { return z + 1; }\nvoid fragment() { int a = 1; int r = h(a) % 3; }", FRAGMENT, "int m_r = (3 == 0 ? 0 : m_h(m_a) - 3 * (m_h(m_a) / 3))", false },
+	{ "remainder of a reading user function given a changing argument", "int h(int z) { return z + 1; }\nvoid fragment() { int a = 1; int r = h(a++) % 3; }", FRAGMENT, "int m_r = int_remainder(m_h(m_a++), 3)", false },
 	{ "remainder assignment of a changing target", "void fragment() { int k[2]; int j = 0; k[j++] %= 2; }", FRAGMENT, "\tint_remainder_assign(m_k[m_j++], 2);\n", false },
 	{ "remainder functions first", "uniform int u;\nvoid fragment() { int j = 0; int c = u; c %= ++j; }", FRAGMENT_GLOBALS,
 			"int int_remainder(int a, int b) { return b == 0 ? 0 : a - b * (a / b); }\nint int_remainder_assign(inout int a, int b) { a = b == 0 ? 0 : a - b * (a / b); return a; }\nuniform highp int m_u;\n", true },
