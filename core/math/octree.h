@@ -412,7 +412,7 @@ public:
 	int get_octant_count() const { return octant_count; }
 	int get_intersecting_pair_count() const { return intersecting_pair_count; }
 
-	// p_unit_size: edge of the first root cube (a finite value above 0 up to 1e15).
+	// p_unit_size: edge of the first root cube (a finite value above 0).
 	explicit OctreeDefinition(real_t p_unit_size = 1.0);
 	~OctreeDefinition();
 	OctreeDefinition(const OctreeDefinition &) = delete;
@@ -1532,7 +1532,7 @@ void OCTREE_CLASS::set_split_balance(real_t p_balance) {
 OCTREE_TEMPLATE
 OCTREE_CLASS::OctreeDefinition(real_t p_unit_size) {
 	// A zero, negative or endless edge would never grow to enclose a box.
-	ERR_FAIL_COND(!(p_unit_size > 0) || (double)p_unit_size > 1e15);
+	ERR_FAIL_COND(!(p_unit_size > 0) || !std::isfinite(p_unit_size));
 	unit_size = p_unit_size;
 }
 

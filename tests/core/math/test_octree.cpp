@@ -746,10 +746,15 @@ TEST(Octree, UnitSizeMustBeAPositiveFiniteEdge) {
 		tree.create(&o, cube(0.2f, 0.5f), 0, false, 0, 0);
 		EXPECT_EQ(tree.root->aabb, cube(0, 1)) << unit;
 	}
-	PairTree tree(4);
-	OctreeTestObject o;
-	tree.create(&o, cube(0.2f, 0.5f), 0, false, 0, 0);
-	EXPECT_EQ(tree.root->aabb, cube(0, 4));
+	// Any finite edge above 0 is taken as it is, a huge one too.
+	for (real_t unit : { 4.0f, 1e16f, 1e30f }) {
+		ErrorCapture capture;
+		PairTree tree(unit);
+		OctreeTestObject o;
+		tree.create(&o, cube(0.2f, 0.5f), 0, false, 0, 0);
+		EXPECT_EQ(tree.root->aabb, cube(0, unit)) << unit;
+		EXPECT_EQ(capture.count(), 0u) << unit << ": " << capture.last();
+	}
 }
 
 /* Refused blocks */
