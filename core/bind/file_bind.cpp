@@ -313,10 +313,11 @@ String _File::get_as_text() const {
 void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	ERR_FAIL_COND(!f);
 	int len;
+	// A value the encoder refuses is the caller's fault, reported here:
+	// nothing of it is stored and the file is left as it was, so what is
+	// stored before and after it is kept (a compressed or encrypted file
+	// told of a failed store would drop it all).
 	Error err = encode_variant(p_var, nullptr, len, p_full_objects);
-	if (err != OK) {
-		f->store_refused(); // nothing is stored: the file must not answer OK
-	}
 	ERR_FAIL_COND(err != OK);
 
 	PoolVector<uint8_t> buff;
@@ -326,9 +327,6 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	}
 	PoolVector<uint8_t>::Write w = buff.write();
 	err = encode_variant(p_var, &w[0], len, p_full_objects);
-	if (err != OK) {
-		f->store_refused();
-	}
 	ERR_FAIL_COND(err != OK);
 	w.release();
 
