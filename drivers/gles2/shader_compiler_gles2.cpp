@@ -310,7 +310,10 @@ String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_ASSIGN_BIT_OR:
 		case SL::OP_ASSIGN_BIT_XOR: {
 			ERR_FAIL_COND_V(args.size() < 2, String()); // fewer operands would be read past the list's end
-			const String target = arg(0, true);
+			// The target bare: `x = y = 0.0` is parsed as an assignment to
+			// `x = y`, and only written bare does GLSL read it as meant (both
+			// set); parenthesised it would assign to a value.
+			const String target = _dump_node_code(args[0], p_level, r_ctx, true);
 			return target + " " + op + " " + arg(1, p_assigning);
 		}
 		case SL::OP_MOD:

@@ -245,7 +245,10 @@ String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_ASSIGN_BIT_XOR: {
 			ERR_FAIL_COND_V(args.size() < 2, String());
 			const String value = operand(1, p_assigning);
-			return operand(0, true) + op + value;
+			// The target bare: `x = y = 0.0` is parsed as an assignment to
+			// `x = y`, and only written bare does GLSL read it as meant (both
+			// set); parenthesised it would assign to a value.
+			return _dump_node_code(args[0], p_level, r_ctx, true) + op + value;
 		}
 		case SL::OP_BIT_INVERT:
 		case SL::OP_NEGATE:

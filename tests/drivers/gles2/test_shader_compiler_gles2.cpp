@@ -115,6 +115,7 @@ const TextCase TEXT_CASES[] = {
 	{ "remainder functions first", "uniform int u;\nvoid fragment() { int j = 0; int c = u; c %= ++j; }", FRAGMENT_GLOBALS,
 			"int int_remainder(int a, int b) { return b == 0 ? 0 : a - b * (a / b); }\nint int_remainder_assign(inout int a, int b) { a = b == 0 ? 0 : a - b * (a / b); return a; }\nuniform highp int m_u;\n", true },
 	{ "remainder of a built-in's result", "void fragment() { int a = 7; int c = int(abs(float(a))) % 2; }", FRAGMENT, "int m_c = (2 == 0 ? 0 : int(abs(float(m_a))) - 2 * (int(abs(float(m_a))) / 2))", false },
+	{ "chained assignment", "void fragment() { float x = 1.0; float y = 1.0; x = y = 0.0; }", FRAGMENT, "\tm_x = m_y = 0.0;\n", false },
 	{ "assignment used as a value", "void fragment() { float a = 1.0; float b = 2.0; float x = (a = b) + 1.0; }", FRAGMENT, "float m_x = ((m_a = m_b) + 1.0)", false },
 	{ "negation", "void fragment() { float x = 1.0; float n = -x; }", FRAGMENT, "float m_n = -m_x", false },
 	{ "postfix increment", "void fragment() { int i = 0; i++; }", FRAGMENT, "\tm_i++;\n", false },

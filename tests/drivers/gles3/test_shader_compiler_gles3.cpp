@@ -152,6 +152,16 @@ std::vector<TranslationCase> spatial_and_particle_cases() {
 		  "}\n",
 				{ { FRAGMENT, "m_x=((m_a=2.0)+1.0);" } },
 				{ { FRAGMENT, "m_x=(m_a=2.0+1.0)" } } },
+		// A chained assignment keeps its target bare, so both are set.
+		{ "shader_type spatial;\n"
+		  "void fragment() {\n"
+		  "\tfloat x = 1.0;\n"
+		  "\tfloat y = 1.0;\n"
+		  "\tx = y = 0.0;\n"
+		  "\tALBEDO = vec3(x, y, 0.0);\n"
+		  "}\n",
+				{ { FRAGMENT, "m_x=m_y=0.0;" } },
+				{ { FRAGMENT, "(m_x=m_y)" } } },
 		// The vertex stage: VERTEX's swizzle passes through, POSITION asks for
 		// the override, the matrices keep their program names.
 		{ "shader_type spatial;\n"
