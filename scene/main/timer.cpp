@@ -12,16 +12,16 @@ void Timer::_notification(int p_what) {
 				autostart = false;
 			}
 			break;
-		// Each pass counts only a timer of its own mode, not any timer whose
-		// switch for it is on: see set_timer_process_mode for the timer moved
-		// to an unknown mode that would otherwise fire every frame for good.
+		// A pass counts every timer whose switch for it is on, unless the
+		// timer's mode is the other pass: a running timer moved to a mode
+		// outside the two counts on in the pass its switch moved to.
 		case NOTIFICATION_INTERNAL_PROCESS:
-			if (process_mode == TIMER_PROCESS_IDLE && is_processing_internal()) {
+			if (process_mode != TIMER_PROCESS_PHYSICS && is_processing_internal()) {
 				_count(get_process_delta_time());
 			}
 			break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
-			if (process_mode == TIMER_PROCESS_PHYSICS && is_physics_processing_internal()) {
+			if (process_mode != TIMER_PROCESS_IDLE && is_physics_processing_internal()) {
 				_count(get_physics_process_delta_time());
 			}
 			break;
@@ -73,11 +73,9 @@ void Timer::set_paused(bool p_paused) {
 }
 
 // A mode outside the two is stored as given (the enumeration holds any
-// int): no switch belongs to it, so such a timer never counts. That holds
-// also for a running timer moved into it, whose switch moves to the other
-// pass below: the notification handler counts only in the pass of the
-// timer's own mode, because stop() could not turn that switch off again and
-// the stopped timer would fire "timeout" every frame.
+// int): start turns on no switch for it, so such a timer never counts, but a
+// running timer moved into it counts on in the pass its switch moves to
+// below, until it is stopped or paused (see _set_process).
 void Timer::set_timer_process_mode(TimerProcessMode p_mode) {
 	if (process_mode == p_mode) {
 		return;
@@ -101,6 +99,14 @@ void Timer::_set_process(bool p_process) {
 			set_process_internal(p_process && !paused);
 			break;
 		default:
+			// No switch belongs to the mode, so none is turned on; but a stop
+			// or a pause turns off both, or a running timer moved into this
+			// mode would count on stopped, a one-shot one firing "timeout"
+			// every frame.
+			if (!p_process || paused) {
+				set_process_internal(false);
+				set_physics_process_internal(false);
+			}
 			break;
 	}
 	started = p_process;
