@@ -64,12 +64,17 @@ void CPUParticles::_emit_particle(Particle &p, const Transform &p_emission) {
 		p.velocity = dir * params[PARAM_INITIAL_LINEAR_VELOCITY] * cpu_particles_lerp(1, cpu_particles_randf(), speed_rnd);
 	} else {
 		const float theta1 = float(double(Math::atan2(direction.x, direction.z)) + (cpu_particles_randf() * 2.0f - 1.0f) * Math_PI * spread / 180.0);
-		// The elevation is taken against the whole horizontal length and the
-		// horizontal part scaled by its plain cosine: measuring against |z|
-		// alone, or scaling by the root of the cosine, bends a direction
-		// between the axes away from itself ((1, 1, 1) would leave along (0.54, 0.64, 0.54)).
-		const float theta2 = float(double(Math::atan2(direction.y, Math::sqrt(direction.x * direction.x + direction.z * direction.z))) +
-				(cpu_particles_randf() * 2.0f - 1.0f) * (1.0f - flatness) * Math_PI * spread / 180.0);
+		// The random spread is shaped towards the horizontal (its cosine
+		// replaced by the root of it) on its own, as the particles
+		// material's shader does; the elevation is the direction's own,
+		// against the whole horizontal length, plus that shaped spread.
+		// Shaping the whole elevation, or measuring it against |z| alone,
+		// bends a direction between the axes away from itself ((1, 1, 1)
+		// would leave along (0.54, 0.64, 0.54)).
+		const float spread2 = float((cpu_particles_randf() * 2.0f - 1.0f) * (1.0f - flatness) * Math_PI * spread / 180.0);
+		const float spread2_cos = Math::cos(spread2);
+		const float shaped2 = Math::atan2(Math::sin(spread2), spread2_cos / MAX(0.0001f, Math::sqrt(Math::abs(spread2_cos))));
+		const float theta2 = float(double(Math::atan2(direction.y, Math::sqrt(direction.x * direction.x + direction.z * direction.z))) + shaped2);
 		const float c = Math::cos(theta2);
 		const Vector3 dir = cpu_particles_3d_normalized(Vector3(Math::sin(theta1) * c, Math::sin(theta2), Math::cos(theta1) * c));
 		p.velocity = dir * params[PARAM_INITIAL_LINEAR_VELOCITY] * cpu_particles_lerp(1, cpu_particles_randf(), speed_rnd);

@@ -184,9 +184,15 @@ const FragmentRow<KeyShape> rows[] = {
 	QV_ROW(!s.fl(PM::FLAG_DISABLE_Z),
 			"\t\tfloat angle2_rad = rand_from_seed_m1_p1(alt_seed) * spread_rad * (1.0 - flatness);\n"
 			"\t\tangle1_rad += direction.z != 0.0 ? atan(direction.x, direction.z) : sign(direction.x) * (pi / 2.0);\n"
-			// Elevation against the whole horizontal length, the horizontal
-			// part scaled by the plain cosine: as on the CPU, anything else
-			// bends a direction between the axes away from itself.
+			// The random spread keeps its shaping towards the horizontal (the
+			// root of its cosine), applied to the spread angle alone; the
+			// elevation is then the direction's own, against the whole
+			// horizontal length, plus that shaped spread. Shaping the whole
+			// elevation, or measuring it against |z|, bends a direction
+			// between the axes away from itself ((1, 0.2, 0.3) without spread
+			// would leave along (0.82, 0.52, 0.25)). The same as on the CPU.
+			"\t\tfloat spread_cos = cos(angle2_rad);\n"
+			"\t\tangle2_rad = atan(sin(angle2_rad), spread_cos / max(0.0001, sqrt(abs(spread_cos)))); // better uniform distribution\n"
 			"\t\tfloat direction_xz_length = length(direction.xz);\n"
 			"\t\tangle2_rad += direction_xz_length != 0.0 ? atan(direction.y, direction_xz_length) : sign(direction.y) * (pi / 2.0);\n"
 			"\t\tvec3 vec_direction = vec3(sin(angle1_rad) * cos(angle2_rad), sin(angle2_rad), cos(angle1_rad) * cos(angle2_rad));\n"

@@ -7,6 +7,7 @@
 #include "scene/3d/cpu_particles.h"
 #include "tests/scene/3d/spatial_fixture.h"
 #include "tests/scene/particles/refused_amount.h"
+#include "tests/scene/particles/spread_cone_edges.h"
 
 #include <cstring>
 #include <functional>
@@ -212,6 +213,30 @@ TEST_F(CPUParticlesTest, WithoutSpreadParticlesLeaveAlongTheDirection) {
 		EXPECT_NEAR(v.x, want.x, 1e-4f) << String(d).utf8().get_data();
 		EXPECT_NEAR(v.y, want.y, 1e-4f) << String(d).utf8().get_data();
 		EXPECT_NEAR(v.z, want.z, 1e-4f) << String(d).utf8().get_data();
+		n->queue_delete();
+	}
+}
+
+// The cone's vertical edges follow the shaped spread around the direction
+// (the table and its shaping are in spread_cone_edges.h).
+TEST_F(CPUParticlesTest, VerticalSpreadIsShapedAroundTheDirection) {
+	for (const SpreadConeEdges &c : SPREAD_CONE_EDGES) {
+		SCOPED_TRACE(spread_cone_name(c));
+		P *n = node(2000);
+		n->set_direction(c.direction);
+		n->set_spread(c.spread);
+		n->set_flatness(c.flatness);
+		n->set_explosiveness_ratio(1);
+		n->restart();
+		n->step_for_test(0.01f);
+		float low = 90, high = -90;
+		for (int i = 0; i < 2000; i++) {
+			const float elevation = spread_cone_elevation(particle(n, i).velocity);
+			low = MIN(low, elevation);
+			high = MAX(high, elevation);
+		}
+		EXPECT_NEAR(low, c.low, SPREAD_CONE_TOLERANCE);
+		EXPECT_NEAR(high, c.high, SPREAD_CONE_TOLERANCE);
 		n->queue_delete();
 	}
 }

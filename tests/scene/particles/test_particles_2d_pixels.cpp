@@ -7,6 +7,9 @@
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/shader_types.h"
 #include "tests/scene/2d/pixels_fixture.h"
+#include "tests/scene/particles/spread_cone_edges.h"
+
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -141,6 +144,53 @@ TEST_F(GPUParticlePixelsTest, WithoutSpreadParticlesLeaveAlongTheDirection) {
 		EXPECT_NEAR(record[4], want.x, 1e-4f) << String(d).utf8().get_data();
 		EXPECT_NEAR(record[5], want.y, 1e-4f) << String(d).utf8().get_data();
 		EXPECT_NEAR(record[6], want.z, 1e-4f) << String(d).utf8().get_data();
+		memdelete(n);
+	}
+}
+
+// The shader's cone has the CPU particles' vertical edges around the
+// direction (the table and its shaping are in spread_cone_edges.h), read
+// back from the records of 2000 particles launched at once.
+TEST_F(GPUParticlePixelsTest, VerticalSpreadIsShapedAroundTheDirection) {
+	const int amount = 2000;
+	RasterizerStorageGLES3 *storage = static_cast<RasterizerStorageGLES3 *>(RedoruRezizeGlobals::storage);
+	for (const SpreadConeEdges &c : SPREAD_CONE_EDGES) {
+		SCOPED_TRACE(spread_cone_name(c));
+		Ref<ParticlesMaterial> material;
+		material.instance();
+		material->set_gravity(Vector3());
+		material->set_direction(c.direction);
+		material->set_spread(c.spread);
+		material->set_flatness(c.flatness);
+		material->set_param(ParticlesMaterial::PARAM_INITIAL_LINEAR_VELOCITY, 1);
+		Particles2D *n = memnew(Particles2D);
+		n->set_amount(amount);
+		n->set_lifetime(10);
+		n->set_explosiveness_ratio(1);
+		n->set_process_material(material);
+		root()->add_child(n);
+		frame();
+		server->draw(false, 0.1f);
+		const RasterizerStorageGLES3::Particles *p = storage->particles_owner.get_or_null(n->get_particles_rid());
+		std::vector<float> records(size_t(amount) * 24);
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, p->buffers[0]);
+		GLLoader::gl.GetBufferSubData(GL_ARRAY_BUFFER, 0, records.size() * sizeof(float), records.data());
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		float low = 90, high = -90;
+		int active = 0;
+		for (int i = 0; i < amount; i++) {
+			const float *record = &records[size_t(i) * 24];
+			if (record[7] != 1.0f) {
+				continue;
+			}
+			active++;
+			const float elevation = spread_cone_elevation(Vector3(record[4], record[5], record[6]));
+			low = MIN(low, elevation);
+			high = MAX(high, elevation);
+		}
+		EXPECT_EQ(active, amount);
+		EXPECT_NEAR(low, c.low, SPREAD_CONE_TOLERANCE);
+		EXPECT_NEAR(high, c.high, SPREAD_CONE_TOLERANCE);
 		memdelete(n);
 	}
 }
