@@ -222,6 +222,7 @@ Array _Geometry::offset_polyline_2d(const Vector<Vector2> &p_polygon, real_t p_d
 // undefined, and here gives INT_MIN whatever the value, so a rectangle
 // 3e9 tall would be packed as one of -2147483648.
 static bool _to_size_i(const Size2 &p_size, Vector2i &r_size) {
+	QV_REPORTS_AS("make_atlas"); // a step of make_atlas, whose reports name it
 	for (int i = 0; i < 2; i++) {
 		const real_t c = p_size[i];
 		ERR_FAIL_COND_V_MSG(!std::isfinite(c) || c < (real_t)INT_MIN || c >= (real_t)INT_MAX, false, "A rectangle size to pack is not a finite integer size.");

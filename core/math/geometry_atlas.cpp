@@ -79,6 +79,7 @@ bool lay_out(Vector<AtlasWorkRect> &r_rects, int p_width, AtlasCandidate &r_cand
 // Refuses widths beyond the widest atlas: such a rectangle fits no atlas,
 // so no layout would be made.
 bool check_widths(const Vector<Vector2i> &p_rects) {
+	QV_REPORTS_AS("make_atlas"); // a step of make_atlas, whose reports name it
 	for (int i = 0; i < p_rects.size(); i++) {
 		ERR_FAIL_COND_V_MSG(p_rects[i].x > (1 << MAX_ATLAS_WIDTH_POWER), false, "A rectangle wider than 4096 does not fit any atlas.");
 	}

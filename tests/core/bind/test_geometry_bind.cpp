@@ -362,6 +362,7 @@ TEST(GeometryBind, AtlasRefusals) {
 		EXPECT_EQ(Vector2(d["size"]), Vector2()) << c.why;
 		ASSERT_EQ(errors.count(), 1u) << c.why;
 		EXPECT_TRUE(errors.errors[0].error == c.why || errors.errors[0].message == c.why) << errors.errors[0].error << " " << errors.errors[0].message;
+		EXPECT_EQ(errors.errors[0].function, "make_atlas") << c.why;
 	}
 }
 
