@@ -295,7 +295,10 @@ void TextureProgress::set_tint_over(const Color &p_tint) {
 }
 
 void TextureProgress::set_radial_initial_angle(float p_angle) {
-	// Turning an infinite angle by whole turns would never end. NaN passes
+	// Whole turns come off by a remainder, not one turn at a time: from about
+	// 1.3e8 a float turned by 360s rounds at each step and drifts off its
+	// angle, from about 8.6e9 a step no longer changes it and turning would
+	// never end, and an infinite angle never ends either. NaN passes
 	// both tests below untouched and is stored: the points of its sweep are
 	// not numbers, and the renderer draws nothing of them.
 	ERR_FAIL_COND(std::isinf(p_angle));

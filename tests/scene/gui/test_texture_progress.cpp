@@ -243,7 +243,7 @@ TEST_F(TextureProgressTest, SettersKeepTheirRanges) {
 	TextureProgress *t = bar(Size2(10, 10));
 	const struct {
 		float in, out;
-	} angles[] = { { 720, 360 }, { 360, 360 }, { -30, 330 }, { 400, 40 }, { -360, 0 }, { -390, 330 } };
+	} angles[] = { { 720, 360 }, { 360, 360 }, { -30, 330 }, { 400, 40 }, { -360, 0 }, { 2e8f, 200 }, { 1e10f, 280 }, { -1e10f, 80 }, { -390, 330 } };
 	for (const auto &a : angles) {
 		t->set_radial_initial_angle(a.in);
 		EXPECT_FLOAT_EQ(t->get_radial_initial_angle(), a.out) << a.in;
