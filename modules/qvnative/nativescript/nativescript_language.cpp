@@ -1,5 +1,6 @@
 #include "modules/qvnative/nativescript/nativescript_language.h"
 
+#include "core/base/thread.h"
 #include "core/io/resource_loader.h"
 #include "modules/qvnative/nativescript/nativescript.h"
 
@@ -103,7 +104,10 @@ void NativeScriptLanguage::init_library(const Ref<QVNativeLibrary> &p_library) {
 	native->set_library(p_library);
 	// A library that fails to open stays recorded, so it is not retried.
 	native->initialize();
-	natives_by_library[lib_path] = native;
+	{
+		std::lock_guard<std::mutex> natives_lock(natives_mutex);
+		natives_by_library[lib_path] = native;
+	}
 	classes_by_library[lib_path] = NativeScriptClassMap();
 	if (!scripts_by_library.has(lib_path)) {
 		scripts_by_library[lib_path] = Set<NativeScript *>();
@@ -148,16 +152,27 @@ void NativeScriptLanguage::defer_library(const Ref<QVNativeLibrary> &p_library, 
 }
 
 void NativeScriptLanguage::call_libraries_cb(const StringName &p_name) {
-	// Thread events arrive on any thread while the main thread may be
-	// opening a library: walk a snapshot taken under the lock.
+	// Thread events arrive on any thread while the main thread may be adding
+	// a library, so off the main thread the libraries are copied under
+	// natives_mutex; walking the map bare there races with the insertion.
+	// Not under mutex: init_library holds it while the library's init entry
+	// runs, so an init entry that starts a thread and waits for it would
+	// wait for ever on that thread, stuck here on its way in. The main
+	// thread is the only one that adds libraries: it copies without a lock,
+	// and a frame takes none.
 	Vector<Ref<QVNative>> natives;
-	{
-		NativeScriptLock lock(mutex);
+	auto copy = [&]() {
 		for (const auto *E = natives_by_library.front(); E; E = E->next()) {
 			if (E->value().is_valid() && E->value()->is_initialized()) {
 				natives.push_back(E->value());
 			}
 		}
+	};
+	if (Thread::get_caller_id() == Thread::get_main_id()) {
+		copy();
+	} else {
+		std::lock_guard<std::mutex> natives_lock(natives_mutex);
+		copy();
 	}
 	for (int i = 0; i < natives.size(); i++) {
 		void *entry = ns_entry(natives[i], p_name);

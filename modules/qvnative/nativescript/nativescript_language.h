@@ -20,6 +20,7 @@
 #include "modules/qvnative/qvnative.h"
 
 #include <atomic>
+#include <mutex>
 
 class NativeScript;
 
@@ -27,6 +28,10 @@ class NativeScriptLanguage : public ScriptLanguage {
 	friend class NativeScript;
 
 	Mutex *mutex = nullptr; // recursive; guards the library maps and the waiting sets
+	// Held only while init_library records a library in natives_by_library
+	// and while a thread other than the main one copies that map, never while
+	// a library entry runs; see call_libraries_cb.
+	std::mutex natives_mutex;
 	Set<Ref<QVNativeLibrary>> libraries_waiting; // asked for off the main thread
 	Set<NativeScript *> scripts_waiting;
 	std::atomic<bool> has_waiting{ false }; // read each frame without the lock

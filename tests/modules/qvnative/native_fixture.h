@@ -36,7 +36,7 @@ protected:
 
 	void SetUp() override {
 		settings.reset(new RootedSettings(dir.str()));
-		for (const char *lib : { "basic", "plain", "no_init", "needs_newer", "values", "classes", "language", "decoder", "netpeer", "xr" }) {
+		for (const char *lib : { "basic", "plain", "no_init", "needs_newer", "values", "classes", "language", "decoder", "netpeer", "xr", "threads" }) {
 			dir.write(std::string("lib") + lib + ".so", native_lib_bytes(lib));
 		}
 		register_qvnative_types();

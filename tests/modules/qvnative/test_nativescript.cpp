@@ -1,8 +1,8 @@
 // Script classes from a C library (libclasses, built from the shipped header
 // alone): registration while the library's NativeScript init runs, the
 // script resource's answers along the class chain, instances that call into
-// the library, "new", the language's frame and shutdown, and the ".qvns"
-// format's type answers.
+// the library, "new", the language's frame, thread events and shutdown, and
+// the ".qvns" format's type answers.
 
 #include "core/base/thread.h"
 #include "modules/qvnative/nativescript/nativescript.h"
@@ -11,9 +11,17 @@
 #include "modules/qvnative/nativescript/nativescript_language.h"
 #include "tests/modules/qvnative/native_fixture.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <future>
 #include <initializer_list>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -56,6 +64,46 @@ protected:
 		}
 		Variant::CallError err;
 		return p_object->call(p_method, args.data(), (int)args.size(), err);
+	}
+	struct ThreadLibraryCounts {
+		int init_calls, join_answer, enter_calls, exit_calls;
+	};
+	// Opens libthreads through p_open on this thread and answers what the
+	// library counted. An opening that waits for a thread which in turn waits
+	// for the opening never returns, and the locks it holds would stop every
+	// later test: a watcher ends the process when the opening is not done in
+	// time. (A forked child cannot hold it: the thread sanitizer refuses new
+	// threads in a child of a process that had threads.)
+	template <class F>
+	static ThreadLibraryCounts open_thread_library(F p_open) {
+		std::mutex lock;
+		std::condition_variable done_cond;
+		bool done = false;
+		const char *test = testing::UnitTest::GetInstance()->current_test_info()->name();
+		std::thread watcher([&]() {
+			std::unique_lock<std::mutex> hold(lock);
+			if (!done_cond.wait_for(hold, std::chrono::seconds(30), [&]() { return done; })) {
+				fprintf(stderr, "%s: opening the library still runs after 30 s; the process ends\n", test);
+				fflush(stderr);
+				_exit(1);
+			}
+		});
+		Ref<NativeScript> script;
+		script.instance();
+		p_open(script);
+		{
+			std::lock_guard<std::mutex> hold(lock);
+			done = true;
+		}
+		done_cond.notify_all();
+		watcher.join();
+		Ref<QVNative> opened = NativeScriptLanguage::singleton->natives_by_library["res://libthreads.so"];
+		if (opened.is_null()) {
+			ADD_FAILURE() << "libthreads was not recorded";
+			return ThreadLibraryCounts{ -1, -1, -1, -1 };
+		}
+		return ThreadLibraryCounts{ counter(opened, "threads_init_calls"), counter(opened, "threads_join_answer"),
+			counter(opened, "threads_enter_calls"), counter(opened, "threads_exit_calls") };
 	}
 	static std::vector<std::string> names(const List<PropertyInfo> &p_list) {
 		std::vector<std::string> out;
@@ -415,6 +463,44 @@ TEST_F(NativeScriptTest, ALibrarySetOffTheMainThreadOpensAtTheNextFrame) {
 	EXPECT_EQ(counter(native(), "classes_frame_calls"), 1);
 	language()->frame();
 	EXPECT_EQ(counter(native(), "classes_frame_calls"), 2);
+}
+
+// The init entry starts an engine thread and joins it. That thread enters the
+// language while this one is still opening the library, and reaches the
+// library's own thread entries, since the library is recorded before its
+// init entry runs.
+TEST_F(NativeScriptTest, AThreadTheInitEntryStartsAndJoinsRunsWhileTheLibraryOpens) {
+	const ThreadLibraryCounts seen = open_thread_library([](const Ref<NativeScript> &p_script) {
+		p_script->set_library(describe("res://libthreads.so"));
+	});
+	EXPECT_EQ(seen.init_calls, 1);
+	EXPECT_EQ(seen.join_answer, 1);
+	EXPECT_EQ(seen.enter_calls, 1);
+	EXPECT_EQ(seen.exit_calls, 1);
+}
+
+// A thread that started before the library opens walks the libraries on its
+// way in while this thread records the new one (ThreadSanitizer sees the two
+// meet), and on its way out, after the opening, it reaches the library.
+TEST_F(NativeScriptTest, AThreadRunningWhileALibraryOpensReachesItOnItsWayOut) {
+	const ThreadLibraryCounts seen = open_thread_library([](const Ref<NativeScript> &p_script) {
+		std::promise<void> opened;
+		std::future<void> opened_seen = opened.get_future();
+		Thread *running = Thread::create([](void *p_opened) {
+			static_cast<std::future<void> *>(p_opened)->wait();
+		},
+				&opened_seen);
+		p_script->set_library(describe("res://libthreads.so"));
+		opened.set_value();
+		Thread::wait_to_finish(running);
+		memdelete(running);
+	});
+	EXPECT_EQ(seen.init_calls, 1);
+	// The init entry's own thread, then this one as it ended; whether this
+	// one came in before or after the library opened is the race's to say.
+	EXPECT_EQ(seen.exit_calls, 2);
+	EXPECT_GE(seen.enter_calls, 1);
+	EXPECT_LE(seen.enter_calls, 2);
 }
 
 TEST_F(NativeScriptTest, LibrariesThatCannotDescribeClassesAreReportedOnce) {
