@@ -10,8 +10,7 @@
 //
 // An active body that is in a space and not static is on the space's
 // awake list; nothing else is. Values from outside (transforms, velocities,
-// forces, parameters) that hold a NaN or an infinity are refused with a
-// report: one such number spreads to every body it touches.
+// forces, parameters) are stored as given, a NaN or an infinity too.
 
 #include "core/templates/map.h"
 #include "core/templates/vset.h"
