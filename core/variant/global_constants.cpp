@@ -527,9 +527,6 @@ static const _GlobalConstant _global_constant_rows[] = {
 };
 
 void register_global_constants() {
-	if (!_global_constants.empty()) {
-		return; // already registered
-	}
 	for (const _GlobalConstant &row : _global_constant_rows) {
 		_global_constants.push_back(row);
 	}
@@ -543,6 +540,9 @@ int GlobalConstants::get_global_constant_count() {
 	return _global_constants.size();
 }
 
+// A native caller's index outside the table is reported and answered with
+// null or 0: read unchecked, it would end the process in the array's own
+// index guard.
 const char *GlobalConstants::get_global_constant_name(int p_index) {
 	ERR_FAIL_INDEX_V(p_index, _global_constants.size(), nullptr);
 	return _global_constants[p_index].name;

@@ -3,9 +3,11 @@
 
 #include "core/variant/global_constants.h"
 #include "core/variant/variant.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -87,6 +89,40 @@ TEST(GlobalConstants, Values) {
 	EXPECT_EQ(value_of("TYPE_MAX"), Variant::VARIANT_MAX);
 	EXPECT_EQ(value_of("OP_IN"), Variant::OP_IN);
 	EXPECT_EQ(value_of("OP_STRING_CONCAT"), Variant::OP_STRING_CONCAT);
+}
+
+// A second registration appends the rows once more (nothing guards against
+// it); unregistration empties the table, and the next registration starts
+// it afresh. The table is left as start-up made it.
+TEST(GlobalConstants, RegistrationAppendsAndUnregistrationEmpties) {
+	ASSERT_EQ(GlobalConstants::get_global_constant_count(), 507);
+	register_global_constants();
+	EXPECT_EQ(GlobalConstants::get_global_constant_count(), 1014);
+	if (GlobalConstants::get_global_constant_count() == 1014) {
+		EXPECT_STREQ(GlobalConstants::get_global_constant_name(507), "MARGIN_LEFT");
+		EXPECT_STREQ(GlobalConstants::get_global_constant_name(1013), "OP_MAX");
+		EXPECT_EQ(GlobalConstants::get_global_constant_value(1013), 25);
+	}
+	unregister_global_constants();
+	EXPECT_EQ(GlobalConstants::get_global_constant_count(), 0);
+	register_global_constants();
+	EXPECT_EQ(GlobalConstants::get_global_constant_count(), 507);
+	EXPECT_STREQ(GlobalConstants::get_global_constant_name(506), "OP_MAX");
+}
+
+// A native caller's index outside the table is reported and answered with
+// null and 0; read unchecked, it would end the process in the array's guard.
+TEST(GlobalConstants, AnIndexOutsideTheTableIsReported) {
+	for (int index : { -1, 507, INT_MAX }) {
+		SCOPED_TRACE(index);
+		ErrorCapture capture;
+		EXPECT_EQ(GlobalConstants::get_global_constant_name(index), nullptr);
+		EXPECT_EQ(GlobalConstants::get_global_constant_value(index), 0);
+		const std::string report = "Index p_index = " + std::to_string(index) + " is out of bounds (_global_constants.size() = 507).";
+		ASSERT_EQ(capture.count(), 2u);
+		EXPECT_EQ(capture.errors[0].error, report);
+		EXPECT_EQ(capture.errors[1].error, report);
+	}
 }
 
 } // namespace QV_TEST_UNIT
