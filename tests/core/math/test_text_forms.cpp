@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace QV_TEST_UNIT {
@@ -126,6 +127,18 @@ TEST(ColorText, HtmlWriting) {
 	// Writing and reading back keeps the 8-bit channels.
 	Color back = Color::html(Color(1, 0.5f, 0, 1).to_html());
 	EXPECT_EQ(back.to_rgba32(), Color(1, 0.5f, 0, 1).to_rgba32());
+	// Every k/255 is written as k.
+	for (int k = 0; k <= 255; k++) {
+		char want[7];
+		snprintf(want, sizeof(want), "%02x0000", k);
+		EXPECT_EQ(as_utf8(Color(k / 255.0f, 0, 0).to_html(false)), want) << k;
+	}
+	// The channel times 255 is a float product, as in packing, so the hex
+	// and the packed forms give one byte: 0.50392157f * 255 is 128.5 in
+	// float (128.49999994 exactly), which rounds to 0x81.
+	const float edge = 0.5039215683937073f;
+	EXPECT_EQ(as_utf8(Color(edge, 0, 0).to_html(false)), "810000");
+	EXPECT_EQ(Color(edge, 0, 0).to_rgba32() >> 24, 0x81u);
 }
 
 TEST(ColorText, NamedColors) {
