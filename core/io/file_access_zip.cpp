@@ -86,13 +86,20 @@ static unzFile _open_handle(const String &p_path, FileAccess *p_file) {
 
 /* Positioning */
 
-int unzSeekCurrentFile(unzFile p_file, uint64_t p_pos) {
+int64_t unzSeekCurrentFile(unzFile p_file, uint64_t p_pos) {
 	if (!p_file) {
 		return UNZ_PARAMERROR;
 	}
 	ZPOS64_T at = unztell64(p_file);
 	if (at == (ZPOS64_T)-1) {
 		return UNZ_PARAMERROR; // no entry open
+	}
+	unz_file_info64 info;
+	if (unzGetCurrentFileInfo64(p_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+		return UNZ_PARAMERROR;
+	}
+	if (info.compression_method == Z_BZIP2ED) {
+		return UNZ_INTERNALERROR; // minizip opens these raw: no position to find
 	}
 	if (p_pos < at) {
 		// Backwards: from the start of the entry again.
@@ -115,7 +122,9 @@ int unzSeekCurrentFile(unzFile p_file, uint64_t p_pos) {
 		}
 		at += got;
 	}
-	return UNZ_OK;
+	// A deflated entry answers the position asked, also past its end where
+	// the skip stopped; a stored one answers as its direct jump would.
+	return info.compression_method == Z_DEFLATED ? (int64_t)p_pos : UNZ_OK;
 }
 
 /* Archive */
@@ -146,9 +155,8 @@ static bool _is_utf8(const uint8_t *p_bytes, int p_len) {
 // An entry's name as a path: UTF-8 when it is valid UTF-8 (what archivers
 // write today), else one character per byte. Taken byte by byte always,
 // "é.txt" was listed as "res://Ã©.txt" and the game's own res://é.txt could
-// not be opened from its pack. The format's separator is '/'; a '\\' comes
-// from Windows archivers that wrote their own, and is read as one: kept,
-// "a\\b.txt" never answered res://a/b.txt, the path the game asks for.
+// not be opened from its pack. Every other character stays as written, a
+// '\\' too: the entry is found by its exact text.
 static String _entry_path(const Vector<char> &p_name) {
 	const int len = (int)strlen(p_name.ptr());
 	String name;
@@ -157,7 +165,7 @@ static String _entry_path(const Vector<char> &p_name) {
 	} else {
 		name = String(p_name.ptr());
 	}
-	return "res://" + name.replace("\\", "/");
+	return "res://" + name;
 }
 
 // Why an entry cannot be read, or null when it can: only stored and

@@ -109,7 +109,11 @@ public:
 
 // Moves the entry open on p_file to the uncompressed position p_pos, never
 // past its end (FileAccessZip answers a stored entry's position beyond it
-// itself); UNZ_OK or minizip's error code.
-int unzSeekCurrentFile(unzFile p_file, uint64_t p_pos);
+// itself). Gives p_pos for a deflated entry, UNZ_OK for a stored one, or
+// minizip's error code: UNZ_PARAMERROR without an open entry,
+// UNZ_INTERNALERROR for a bzip2 one, or a failed read's. The result is 64
+// bits wide, as the position is: cut to an int, a position of 2^31 or more
+// would read as an error code.
+int64_t unzSeekCurrentFile(unzFile p_file, uint64_t p_pos);
 
 #endif // QV_FILE_ACCESS_ZIP_H

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <string>
 #include <vector>
@@ -382,18 +383,61 @@ TEST(ZipArchive, Zip64LengthsAreRead) {
 	}
 }
 
-// A '\\' in a name (Windows archivers) separates folders: the entry is
-// listed and opened under its '/' path, the one the registry holds.
-TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
+// A '\\' in a name is one of its characters (the format's separator is '/'
+// alone): the entry is registered and opened by its exact text, and no '/'
+// path or folder is made up for it.
+TEST(ZipArchive, ABackslashNameIsOpenedByItsExactTextOnly) {
 	TempDir dir;
 	write_zip(dir.path("win.zip"), { { "dir\\sub\\file.txt", "windows" }, { "top.txt", "top" } });
 	Packs p;
 	ASSERT_TRUE(p.packs.add_pack(dir.str("win.zip"), true, 0));
-	EXPECT_EQ(pack_listing("res://"), (std::vector<std::string>{ "dir/", "top.txt" }));
-	EXPECT_EQ(pack_listing("res://dir/sub"), std::vector<std::string>{ "file.txt" });
-	EXPECT_EQ(read_file("res://dir/sub/file.txt"), "windows");
-	EXPECT_TRUE(FileAccess::exists("res://dir/sub/file.txt"));
-	EXPECT_FALSE(p.packs.has_path("res://dir\\sub\\file.txt")); // keys are exact
+	EXPECT_TRUE(p.packs.has_path("res://dir\\sub\\file.txt"));
+	EXPECT_EQ(read_file("res://dir\\sub\\file.txt"), "windows");
+	EXPECT_TRUE(FileAccess::exists("res://dir\\sub\\file.txt"));
+	EXPECT_FALSE(p.packs.has_path("res://dir/sub/file.txt")); // keys are exact
+	EXPECT_FALSE(FileAccess::exists("res://dir/sub/file.txt"));
+	EXPECT_TRUE(pack_listing("res://dir").empty()); // no folder either
+	EXPECT_EQ(read_file("res://top.txt"), "top");
+}
+
+// The result of positioning an open entry: a deflated entry answers the
+// position asked, even past its end where the skip stops; a stored one 0;
+// a handle without an open entry, or none, the parameter error; a bzip2
+// entry (which only a caller's own handle can open: the archive refuses
+// it) the internal error.
+TEST(ZipArchive, PositioningAnEntryAnswersAsMinizipDoes) {
+	TempDir dir;
+	write_zip(dir.path("seek.zip"), { { "deflated", big, true }, { "stored", big, false } });
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("seek.zip"), true, 0));
+	const uint64_t past = big.size() + 1000;
+	const uint64_t wide = (uint64_t(1) << 32) + 2;
+	for (const char *name : { "res://deflated", "res://stored" }) {
+		SCOPED_TRACE(name);
+		const bool stored = std::string(name) == "res://stored";
+		FileAccess *access = nullptr;
+		unzFile handle = ZipArchive::get_singleton()->get_file_handle(name, &access);
+		ASSERT_TRUE(handle);
+		for (uint64_t pos : { uint64_t(250000), uint64_t(10), uint64_t(0), past, uint64_t(5), wide }) {
+			SCOPED_TRACE(pos);
+			EXPECT_EQ(unzSeekCurrentFile(handle, pos), stored ? 0 : int64_t(pos));
+			EXPECT_EQ(unztell64(handle), MIN(pos, uint64_t(big.size())));
+		}
+		unzCloseCurrentFile(handle);
+		EXPECT_EQ(unzSeekCurrentFile(handle, 3), UNZ_PARAMERROR);
+		ZipArchive::close_handle(handle, access);
+	}
+	EXPECT_EQ(unzSeekCurrentFile(nullptr, 3), UNZ_PARAMERROR);
+
+	dir.write("secret.txt", mixed_bytes(4000));
+	zip_program(dir, "-Z bzip2 bzip2.zip secret.txt");
+	unzFile own = unzOpen64(dir.path("bzip2.zip").c_str());
+	ASSERT_TRUE(own);
+	ASSERT_EQ(unzGoToFirstFile(own), UNZ_OK);
+	ASSERT_EQ(unzOpenCurrentFile(own), UNZ_OK);
+	EXPECT_EQ(unzSeekCurrentFile(own, 100), UNZ_INTERNALERROR);
+	unzCloseCurrentFile(own);
+	unzClose(own);
 }
 
 } // namespace QV_TEST_UNIT
