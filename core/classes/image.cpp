@@ -157,13 +157,15 @@ int64_t Image::_image_size64(int p_width, int p_height, Format p_format, int &r_
 	int h = p_height;
 	int64_t size = 0;
 	int count = 0;
-	// A limit below -1 counts as the whole chain; sides of 0 or less end it too.
+	// A limit below -1 counts as the whole chain. The chain ends at 1 x 1
+	// only: sides of 0 or less become 1 at the first halving, so they too
+	// have one level after the first, and the loop always ends.
 	while (true) {
 		size += _level_bytes(w, h, g);
 		if (p_mipmaps >= 0 && count == p_mipmaps) {
 			break;
 		}
-		if (p_mipmaps < 0 && w <= 1 && h <= 1) {
+		if (p_mipmaps < 0 && w == 1 && h == 1) {
 			break;
 		}
 		w = MAX(1, w >> 1);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -91,6 +92,47 @@ TEST(ImageLayout, SizeRuleAndCounts) {
 		EXPECT_EQ(Image::_get_dst_image_size(c.w, c.h, c.f, count, c.limit), c.size) << c.w << "x" << c.h << " format " << c.f;
 		EXPECT_EQ(count, c.count) << c.w << "x" << c.h << " format " << c.f;
 	}
+}
+
+// Sides of 0 or less start a chain like any other: halving takes them to
+// 1 x 1, where the chain ends. So the 0 x 0 image a failed constructor
+// leaves with its mipmaps flag has one level after the first, and both
+// levels lie inside its empty array.
+TEST(ImageLayout, SidesOfZeroOrLessHalveToOneByOne) {
+	struct Case {
+		int w, h;
+		Image::Format f;
+		int size, levels;
+	} cases[] = {
+		{ 0, 0, Image::FORMAT_RGBA8, 4, 1 },
+		{ 1, 0, Image::FORMAT_L8, 1, 1 },
+		{ 0, 1, Image::FORMAT_RGB8, 3, 1 },
+		{ -2, 0, Image::FORMAT_RGBA8, 4, 1 },
+		{ 0, 0, Image::FORMAT_DXT1, 8, 1 },
+		{ 0, 4, Image::FORMAT_RGBA8, 12, 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " format " + std::to_string(c.f));
+		EXPECT_EQ(Image::get_image_data_size(c.w, c.h, c.f, true), c.size);
+		EXPECT_EQ(Image::get_image_required_mipmaps(c.w, c.h, c.f), c.levels);
+		EXPECT_EQ(Image::get_image_data_size(c.w, c.h, c.f, false), 0);
+	}
+
+	ErrorCapture errors;
+	Ref<Image> failed = memnew(Image(0, 0, true, Image::FORMAT_RGBA8));
+	EXPECT_EQ(errors.last(), "Condition \"p_width <= 0\" is true.");
+	EXPECT_TRUE(failed->empty());
+	EXPECT_TRUE(failed->has_mipmaps());
+	EXPECT_EQ(failed->get_mipmap_count(), 1);
+	errors.clear();
+	int ofs = -1, size = -1;
+	failed->get_mipmap_offset_and_size(1, ofs, size);
+	EXPECT_EQ(ofs, 0);
+	EXPECT_EQ(size, 0);
+	EXPECT_EQ(failed->get_mipmap_offset(1), 0);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(failed->get_mipmap_offset(2), -1);
+	EXPECT_EQ(errors.count(), 1u);
 }
 
 TEST(ImageLayout, OffsetRuleKeepsInsideTheArray) {
