@@ -155,8 +155,11 @@ static bool _is_utf8(const uint8_t *p_bytes, int p_len) {
 // An entry's name as a path: UTF-8 when it is valid UTF-8 (what archivers
 // write today), else one character per byte. Taken byte by byte always,
 // "é.txt" was listed as "res://Ã©.txt" and the game's own res://é.txt could
-// not be opened from its pack. Every other character stays as written, a
-// '\\' too: the entry is found by its exact text.
+// not be opened from its pack. The format's separator is '/'; a '\\' comes
+// from Windows archivers that wrote their own, and is read as one: kept as
+// written, the pack's folder tree (which splits names at either) would list
+// "dir\\sub\\file.txt" as a file.txt that no path opens, and the game's own
+// res://dir/sub/file.txt would not open from its pack.
 static String _entry_path(const Vector<char> &p_name) {
 	const int len = (int)strlen(p_name.ptr());
 	String name;
@@ -165,7 +168,7 @@ static String _entry_path(const Vector<char> &p_name) {
 	} else {
 		name = String(p_name.ptr());
 	}
-	return "res://" + name;
+	return "res://" + name.replace("\\", "/");
 }
 
 // Why an entry cannot be read, or null when it can: only stored and

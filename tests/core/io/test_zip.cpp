@@ -383,21 +383,29 @@ TEST(ZipArchive, Zip64LengthsAreRead) {
 	}
 }
 
-// A '\\' in a name is one of its characters (the format's separator is '/'
-// alone): the entry is registered and opened by its exact text, and no '/'
-// path or folder is made up for it.
-TEST(ZipArchive, ABackslashNameIsOpenedByItsExactTextOnly) {
+// A '\\' in a name (Windows archivers) separates folders: the entry is
+// listed and opened under its '/' path, the one the registry holds, and
+// every file the pack lists opens under the path the listing gives. Kept as
+// written, the folder tree would list a file.txt at the root that no path
+// opens.
+TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
 	TempDir dir;
 	write_zip(dir.path("win.zip"), { { "dir\\sub\\file.txt", "windows" }, { "top.txt", "top" } });
 	Packs p;
 	ASSERT_TRUE(p.packs.add_pack(dir.str("win.zip"), true, 0));
-	EXPECT_TRUE(p.packs.has_path("res://dir\\sub\\file.txt"));
-	EXPECT_EQ(read_file("res://dir\\sub\\file.txt"), "windows");
-	EXPECT_TRUE(FileAccess::exists("res://dir\\sub\\file.txt"));
-	EXPECT_FALSE(p.packs.has_path("res://dir/sub/file.txt")); // keys are exact
-	EXPECT_FALSE(FileAccess::exists("res://dir/sub/file.txt"));
-	EXPECT_TRUE(pack_listing("res://dir").empty()); // no folder either
-	EXPECT_EQ(read_file("res://top.txt"), "top");
+	EXPECT_EQ(pack_listing("res://"), (std::vector<std::string>{ "dir/", "top.txt" }));
+	EXPECT_EQ(pack_listing("res://dir/sub"), std::vector<std::string>{ "file.txt" });
+	EXPECT_EQ(read_file("res://dir/sub/file.txt"), "windows");
+	EXPECT_TRUE(FileAccess::exists("res://dir/sub/file.txt"));
+	EXPECT_FALSE(p.packs.has_path("res://dir\\sub\\file.txt")); // keys are exact
+	for (const char *folder : { "res://", "res://dir/sub" }) {
+		for (const std::string &name : pack_listing(folder)) {
+			if (name.back() != '/') {
+				const std::string path = std::string(folder) + (std::string(folder).back() == '/' ? "" : "/") + name;
+				EXPECT_TRUE(FileAccess::exists(path.c_str())) << path;
+			}
+		}
+	}
 }
 
 // The result of positioning an open entry: a deflated entry answers the
