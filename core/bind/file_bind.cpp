@@ -313,11 +313,14 @@ String _File::get_as_text() const {
 void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	ERR_FAIL_COND(!f);
 	int len;
-	// A value the encoder refuses is the caller's fault, reported here:
-	// nothing of it is stored and the file is left as it was, so what is
-	// stored before and after it is kept (a compressed or encrypted file
-	// told of a failed store would drop it all).
+	// A value the encoder refuses is not stored, and the file is told so:
+	// what is stored before and after it is kept, but the save must not
+	// answer OK, and a save through a temporary file keeps the target's
+	// previous content rather than one lacking the value.
 	Error err = encode_variant(p_var, nullptr, len, p_full_objects);
+	if (err != OK) {
+		f->store_refused();
+	}
 	ERR_FAIL_COND(err != OK);
 
 	PoolVector<uint8_t> buff;
@@ -327,6 +330,9 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	}
 	PoolVector<uint8_t>::Write w = buff.write();
 	err = encode_variant(p_var, &w[0], len, p_full_objects);
+	if (err != OK) {
+		f->store_refused();
+	}
 	ERR_FAIL_COND(err != OK);
 	w.release();
 

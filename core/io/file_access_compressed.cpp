@@ -125,6 +125,7 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	}
 
 	write_error = OK;
+	store_was_refused = false;
 	if (p_mode_flags & WRITE) {
 		f = base;
 		if (block_size == 0) {
@@ -316,6 +317,9 @@ int FileAccessCompressed::get_buffer(uint8_t *p_dst, int p_length) const {
 Error FileAccessCompressed::get_error() const {
 	if (write_error != OK) {
 		return write_error;
+	}
+	if (store_was_refused) {
+		return ERR_FILE_CANT_WRITE;
 	}
 	if (corrupt) {
 		return ERR_FILE_CORRUPT;

@@ -28,7 +28,16 @@
 
 class FileAccessCompressed : public FileAccess {
 public:
-	void store_refused() override { write_error = ERR_OUT_OF_MEMORY; }
+	// A store refused whole left nothing of itself in the data, which stays
+	// whole: the rest is still stored and written at close, and the error
+	// says a store was refused. The file underneath is told too, so a save
+	// through a temporary file keeps what the target held.
+	void store_refused() override {
+		store_was_refused = true;
+		if (f) {
+			f->store_refused();
+		}
+	}
 	struct ReadBlock {
 		int compressed_size; // bytes of the block in the file
 		uint64_t offset; // absolute position of those bytes
@@ -57,6 +66,7 @@ private:
 	mutable bool exhausted = false; // the read position has reached read_total
 	mutable bool corrupt = false; // a block failed to load; reading has stopped
 	Error write_error = OK; // the last close of a writer: whether the container reached the file
+	bool store_was_refused = false; // since the open, a store was refused whole (see store_refused)
 	mutable Vector<uint8_t> compressed_block; // sized once to the largest block
 	mutable uint8_t *read_data = nullptr; // data's bytes while reading
 	mutable int current_block = 0; // the block whose bytes data holds

@@ -34,6 +34,7 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 	pos = 0;
 	at_eof = false;
 	write_error = OK;
+	store_was_refused = false;
 
 	if (p_mode == MODE_ENCRYPT_AES256) {
 		data.resize(0);

@@ -46,6 +46,7 @@ private:
 	// How writing went: a store the buffer refused, the container's own
 	// failure, or the wrapped file's error after its close.
 	Error write_error = OK;
+	bool store_was_refused = false; // since the open, a store was refused whole (see store_refused)
 
 	Error _read_container(FileAccess *p_base);
 	// Writes the container (unless a store was refused) and closes the wrapped file.
@@ -79,12 +80,17 @@ public:
 	int get_buffer(uint8_t *p_dst, int p_length) const override;
 
 	// ERR_FILE_EOF after a short read; for a writer, a store the buffer refused, and after its close how the container was written.
+	// A store refused whole left nothing of itself in the content, which
+	// stays whole: the rest is still stored and written at close, and the
+	// error says a store was refused. The wrapped file is told too, so a
+	// save through a temporary file keeps what the target held.
 	void store_refused() override {
-		if (write_error == OK) {
-			write_error = ERR_OUT_OF_MEMORY; // nothing is written at close
+		store_was_refused = true;
+		if (file) {
+			file->store_refused();
 		}
 	}
-	Error get_error() const override { return at_eof ? ERR_FILE_EOF : write_error; }
+	Error get_error() const override { return at_eof ? ERR_FILE_EOF : (write_error == OK && store_was_refused ? ERR_FILE_CANT_WRITE : write_error); }
 	void flush() override;
 	void store_8(uint8_t p_dest) override;
 	void store_buffer(const uint8_t *p_src, int p_length) override;
