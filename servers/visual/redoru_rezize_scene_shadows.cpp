@@ -139,8 +139,11 @@ int scene_directional_splits(RedoruRezize::LightDirectionalShadowMode p_mode) {
 		case RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS:
 			return 4;
 		default:
-			// A mode without a name: one split, as both drivers sample it;
-			// none drawn would leave them reading last frame's shadow.
+			// A mode without a name: one split, as both drivers sample one
+			// for it. With none drawn they would go on reading the split the
+			// light last drew (its place in the map and its camera), so a
+			// light turned to such a mode would keep its casters' shadows
+			// where they were when it turned.
 			return 1;
 	}
 }
