@@ -1315,13 +1315,12 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	}
 
 	// Recursion through script calls would otherwise run out of native
-	// stack. The depth setting alone does not keep it: a worker thread's
-	// stack ends long before 1024 levels, and the top of the setting's range
-	// is past a main thread's; so a call is also refused near the end of
-	// this thread's stack.
+	// stack: a call is refused near the end of this thread's stack, however
+	// deep the calls are nested until then. Only on a thread whose stack is
+	// unknown (no end to test) does the depth setting bound them instead.
 	int max_depth = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->max_call_depth : 1024;
 	char probe;
-	const bool too_deep = vs_call_depth >= max_depth;
+	const bool too_deep = native_stack_floor() == 1 && vs_call_depth >= max_depth;
 	if (too_deep || uintptr_t(&probe) < native_stack_floor()) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		String err = too_deep ? "Stack overflow: visual script calls nested deeper than " + itos(max_depth) + "." : "Stack overflow: the thread's stack ran out after " + itos(vs_call_depth) + " nested visual script calls.";

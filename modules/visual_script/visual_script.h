@@ -453,7 +453,8 @@ public:
 
 	Mutex *lock = nullptr; // guards every script's table of instances
 
-	// Calls nested deeper than this (the setting) are refused.
+	// Calls nested deeper than this (the setting) are refused on a thread
+	// whose stack end is unknown; elsewhere the stack's end bounds them.
 	int max_call_depth = 1024;
 
 	bool debug_break_error(const String &p_error);

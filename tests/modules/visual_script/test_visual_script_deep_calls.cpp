@@ -40,9 +40,10 @@ TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
 	} cases[] = {
 		// A worker thread's stack (256 KiB) ends long before 1024 levels.
 		{ "thread", 0, "Stack overflow: the thread's stack ran out after " },
-		// The top of the setting's range is past a main thread's stack.
+		// The setting sizes the debugger's call stack only: calls nest on
+		// past it to the end of the main thread's stack.
 		{ "main", 4096, "Stack overflow: the thread's stack ran out after " },
-		{ "main", 0, "Stack overflow: visual script calls nested deeper than 1024." },
+		{ "main", 0, "Stack overflow: the thread's stack ran out after " },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.max_call_stack));

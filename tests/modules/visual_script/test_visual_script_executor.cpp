@@ -680,7 +680,9 @@ TEST_F(VisualScriptExecutorTest, ConnectionsToMissingNodesOrPortsAreSkipped) {
 	}
 }
 
-// A function calling itself without end is stopped at the depth limit.
+// A function calling itself without end is stopped near the end of the
+// thread's stack, not at the depth setting, which sizes only the debugger's
+// call stack.
 TEST_F(VisualScriptExecutorTest, CallDepthLimit) {
 	add_function("f");
 	Object *self = nullptr;
@@ -698,8 +700,11 @@ TEST_F(VisualScriptExecutorTest, CallDepthLimit) {
 	ErrorCapture errors;
 	call_on(owner.object, "f", {});
 	VisualScriptLanguage::singleton->max_call_depth = saved;
-	EXPECT_EQ(depth, 40);
-	EXPECT_TRUE(errors.has("Stack overflow: visual script calls nested deeper than 40."));
+	EXPECT_GT(depth, 40);
+	EXPECT_FALSE(errors.has("Stack overflow: visual script calls nested deeper than 40."));
+	EXPECT_TRUE(errors.has("Stack overflow: the thread's stack ran out after " + std::to_string(depth - 1) + " nested visual script calls.") ||
+			errors.has("Stack overflow: the thread's stack ran out after " + std::to_string(depth) + " nested visual script calls."))
+			<< depth << ": " << errors.last();
 }
 
 // A step that goes on past a refused call below it (here by dropping the
@@ -731,7 +736,11 @@ TEST_F(VisualScriptExecutorTest, FailureAfterAGotOverRefusalIsReported) {
 	ErrorCapture errors;
 	call_on(owner.object, "f", {});
 	VisualScriptLanguage::singleton->max_call_depth = saved;
-	EXPECT_TRUE(errors.has("Stack overflow: visual script calls nested deeper than 3."));
+	bool stack_ran_out = false;
+	for (const CapturedError &e : errors.errors) {
+		stack_ran_out = stack_ran_out || e.error.rfind("Stack overflow: the thread's stack ran out after ", 0) == 0;
+	}
+	EXPECT_TRUE(stack_ran_out) << errors.last();
 	EXPECT_TRUE(errors.has("failed at the top")) << errors.last();
 }
 
