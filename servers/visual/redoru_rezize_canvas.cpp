@@ -38,9 +38,13 @@ void RedoruRezizeCanvas::ZBuckets::append(Item *p_item, int p_z) {
 
 namespace {
 
-// A stable merge sort: equal items keep their order, and a comparator that
-// is not a strict weak order (the y-sort's tolerance makes it so) can only
-// give an odd order, never a read outside the array.
+// A stable merge sort: siblings of equal draw index (or y) are drawn in the
+// order they were added, however many there are. The engine's introsort
+// keeps that order only up to 16 of them (its insertion sort); from 17 its
+// partitions reverse equal runs, so adding one item would turn the drawing
+// order of all the others around. The y-sort's comparator, which its
+// tolerance keeps from being a strict weak order, only gives an odd order
+// here too.
 template <class T, class C>
 void merge_sort(T *p_items, uint32_t p_count, LocalVector<T, uint32_t> &r_scratch, C p_less) {
 	if (p_count < 2) {
