@@ -407,6 +407,30 @@ TEST_F(Canvas, ADrawIndexMarksOnlyThePresentParentsChildOrder) {
 	server->free(b);
 }
 
+// Siblings of one draw index are drawn in the order they were added, 17 and
+// more of them too (a sort that is not stable keeps that order only up to
+// 16, then turns it around), directly under the canvas and under an item.
+TEST_F(Canvas, ManySiblingsOfOneDrawIndexKeepTheOrderTheyWereAddedIn) {
+	for (int count : { 16, 17, 40 }) {
+		SCOPED_TRACE(count);
+		RID root = server->canvas_create();
+		server->viewport_attach_canvas(viewport, root);
+		server->viewport_remove_canvas(viewport, canvas);
+		std::vector<std::string> want;
+		RID parent = drawn_item(root, 0);
+		want.push_back(line_of(0, parent));
+		for (int i = 0; i < count; i++) {
+			want.push_back(line_of(0, drawn_item(parent, 0)));
+		}
+		for (int i = 0; i < count; i++) {
+			want.push_back(line_of(0, drawn_item(root, 0)));
+		}
+		ASSERT_EQ(drawn_items(), want);
+		server->viewport_attach_canvas(viewport, canvas);
+		server->free(root);
+	}
+}
+
 // The order reaching the driver equals a stable sort by z of the tree
 // order (behind-parent children, the item, the other children; siblings by
 // draw index), for random trees.
