@@ -56,13 +56,7 @@ static quoven_variant nil_value(void) {
 	return v;
 }
 
-static quoven_variant text_value(const char *p_text) {
-	quoven_string s = api->quoven_string_chars_to_utf8(p_text);
-	quoven_variant v;
-	api->quoven_variant_new_string(&v, &s);
-	api->quoven_string_destroy(&s);
-	return v;
-}
+#include "text_value.h"
 
 static quoven_string text(const char *p_text) {
 	return api->quoven_string_chars_to_utf8(p_text);

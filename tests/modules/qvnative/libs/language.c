@@ -57,13 +57,7 @@ static quoven_variant int_value(int64_t p_value) {
 	return v;
 }
 
-static quoven_variant text_value(const char *p_text) {
-	quoven_string s = api->quoven_string_chars_to_utf8(p_text);
-	quoven_variant v;
-	api->quoven_variant_new_string(&v, &s);
-	api->quoven_string_destroy(&s);
-	return v;
-}
+#include "text_value.h"
 
 static void put(quoven_dictionary *p_dict, const char *p_key, quoven_variant p_value) {
 	quoven_variant key = text_value(p_key);

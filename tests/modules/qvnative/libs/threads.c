@@ -18,13 +18,7 @@ void quoven_qvnative_init(quoven_qvnative_init_options *p_options) {
 	api = p_options->api_struct;
 }
 
-static quoven_variant text_value(const char *p_text) {
-	quoven_string s = api->quoven_string_chars_to_utf8(p_text);
-	quoven_variant v;
-	api->quoven_variant_new_string(&v, &s);
-	api->quoven_string_destroy(&s);
-	return v;
-}
+#include "text_value.h"
 
 void quoven_nativescript_init(void *p_handle) {
 	(void)p_handle;
