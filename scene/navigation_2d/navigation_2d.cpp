@@ -21,19 +21,26 @@ int32_t nav_cell_index(float p_floored) {
 	return int32_t(p_floored);
 }
 
-// The in-triangle test of the queries, with its strict comparisons.
-bool nav_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
+} // namespace
+
+// Whether p_s lies in the closed triangle (p_a, p_b, p_c): on the far side
+// of none of its sides, whichever its winding. Taking "inside" as all three
+// turns positive or all three not positive (the form with strict
+// comparisons) put a point on a side of a counter-clockwise triangle
+// outside it: a point on the seam between two fan triangles of one polygon,
+// well inside the polygon, then lay in neither, and the queries moved it to
+// the polygon's nearest edge (a path began or ended somewhere else, and the
+// closest point and its owner came from another edge).
+bool Navigation2D::_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	const Vector2 an = p_a - p_s;
 	const Vector2 bn = p_b - p_s;
 	const Vector2 cn = p_c - p_s;
-	const bool orientation = an.cross(bn) > 0;
-	if ((bn.cross(cn) > 0) != orientation) {
-		return false;
-	}
-	return (cn.cross(an) > 0) == orientation;
+	const float ab = an.cross(bn);
+	const float bc = bn.cross(cn);
+	const float ca = cn.cross(an);
+	// A point not a number is on no side: it stays inside, as before.
+	return !((ab > 0 || bc > 0 || ca > 0) && (ab < 0 || bc < 0 || ca < 0));
 }
-
-} // namespace
 
 Navigation2D::CellKey Navigation2D::_cell_of(const Vector2 &p_point) const {
 	const uint32_t x = uint32_t(nav_cell_index(Math::floor(p_point.x / cell_size)));
@@ -143,7 +150,7 @@ bool Navigation2D::_closest(const Vector2 &p_point, Vector2 &r_point, const NavM
 	typedef NavigationGraph<Polygon, CellKey> Graph;
 	const bool inside = Graph::visit_linked(navpoly_map, [&](const NavMesh &p_mesh, const Polygon &p) {
 		for (int i = 2; i < p.edges.size(); i++) {
-			if (nav_in_triangle(p_point, _edge_vertex(p, 0), _edge_vertex(p, i - 1), _edge_vertex(p, i))) {
+			if (_in_triangle(p_point, _edge_vertex(p, 0), _edge_vertex(p, i - 1), _edge_vertex(p, i))) {
 				r_point = p_point;
 				r_mesh = &p_mesh;
 				return true;

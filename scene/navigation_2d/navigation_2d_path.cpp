@@ -25,14 +25,6 @@ struct Navigation2D::PathEnds {
 
 namespace {
 
-bool nav_path_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
-	const Vector2 an = p_a - p_s;
-	const Vector2 bn = p_b - p_s;
-	const Vector2 cn = p_c - p_s;
-	const bool orientation = an.cross(bn) > 0;
-	return (bn.cross(cn) > 0) == orientation && (cn.cross(an) > 0) == orientation;
-}
-
 float nav_turn(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	return (p_a.x - p_c.x) * (p_b.y - p_c.y) - (p_b.x - p_c.x) * (p_a.y - p_c.y);
 }
@@ -89,7 +81,7 @@ void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end
 			const Vector2 a = corners[0];
 			const Vector2 b = corners[i - 1];
 			const Vector2 c = corners[i];
-			if (r_ends.begin_distance > 0 && nav_path_in_triangle(p_start, a, b, c)) {
+			if (r_ends.begin_distance > 0 && _in_triangle(p_start, a, b, c)) {
 				r_ends.begin_polygon = sp.polygon;
 				r_ends.begin_point = p_start;
 				r_ends.begin_distance = 0;
@@ -97,7 +89,7 @@ void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end
 					break;
 				}
 			}
-			if (r_ends.end_distance > 0 && nav_path_in_triangle(p_end, a, b, c)) {
+			if (r_ends.end_distance > 0 && _in_triangle(p_end, a, b, c)) {
 				r_ends.end_polygon = sp.polygon;
 				r_ends.end_point = p_end;
 				r_ends.end_distance = 0;

@@ -63,9 +63,6 @@ TEST_F(Navigation2DTest, PathsOnSmallMeshes) {
 		bool optimize;
 		const char *expected;
 	};
-	// A point on the diagonal from a polygon's first corner lies in neither
-	// triangle of a counter-clockwise square (the test is strict), so the
-	// points here keep off the diagonals.
 	const Case cases[] = {
 		{ "one polygon", Vector2(2, 3), Vector2(7, 8), true, "(2, 3) (7, 8)" },
 		{ "one polygon, same point", Vector2(2, 3), Vector2(2, 3), false, "(2, 3) (2, 3)" },
@@ -147,6 +144,62 @@ TEST_F(Navigation2DTest, ClosestPointsAndTheirOwners) {
 	// Overlapping polygons: the first registered that contains the point.
 	add(square_polygon(0, 0, 10), &owners[3]);
 	EXPECT_EQ(nav->get_closest_point_owner(Vector2(3, 4)), &owners[0]);
+}
+
+// A square is two triangles that meet on the diagonal from its first
+// corner; a point on that seam, on a side shared with the next square, or
+// at a corner is in the square and stays where it is, whatever the winding.
+// A point the queries took as outside went to the nearest edge instead: the
+// path from the seam of one square to the seam of the next began on the
+// first one's bottom side and ended on the shared side.
+TEST_F(Navigation2DTest, PointsOnSeamsSidesAndCornersAreInside) {
+	struct PathCase {
+		Vector2 from;
+		Vector2 to;
+		const char *midpoints;
+		const char *straight;
+	};
+	const PathCase paths[] = {
+		{ Vector2(5, 5), Vector2(15, 5), "(5, 5) (10, 5) (15, 5)", "(5, 5) (15, 5)" }, // seam to seam
+		{ Vector2(15, 5), Vector2(5, 5), "(15, 5) (10, 5) (5, 5)", "(15, 5) (5, 5)" },
+		{ Vector2(5, 5), Vector2(7, 2), "(5, 5) (7, 2)", "(5, 5) (7, 2)" }, // seam, one square
+		{ Vector2(10, 5), Vector2(15, 5), "(10, 5) (15, 5)", "(10, 5) (15, 5)" }, // the shared side
+		{ Vector2(0, 0), Vector2(17, 8), "(0, 0) (10, 5) (17, 8)", "(0, 0) (17, 8)" }, // a corner
+		{ Vector2(2, 3), Vector2(17, 8), "(2, 3) (10, 5) (17, 8)", "(2, 3) (17, 8)" }, // off the seams
+	};
+	struct ClosestCase {
+		Vector2 point;
+		Vector2 closest;
+		int owner;
+	};
+	const ClosestCase closest[] = {
+		{ Vector2(5, 5), Vector2(5, 5), 0 },
+		{ Vector2(15, 5), Vector2(15, 5), 1 },
+		{ Vector2(10, 5), Vector2(10, 5), 0 }, // the first registered holds the shared side
+		{ Vector2(20, 10), Vector2(20, 10), 1 },
+		{ Vector2(2, 3), Vector2(2, 3), 0 },
+	};
+	for (bool clockwise : { false, true }) {
+		memdelete(nav);
+		nav = memnew(Navigation2D);
+		add(square_polygon(0, 0, 10, clockwise), &owners[0]);
+		add(square_polygon(10, 0, 10, clockwise), &owners[1]);
+		const char *winding = clockwise ? " (clockwise)" : "";
+		const auto at = [](const Vector2 &p_a, const Vector2 &p_b) {
+			Vector<Vector2> points;
+			points.push_back(p_a);
+			points.push_back(p_b);
+			return path_text(points);
+		};
+		for (const PathCase &c : paths) {
+			EXPECT_EQ(path(c.from, c.to, false), c.midpoints) << at(c.from, c.to) << winding;
+			EXPECT_EQ(path(c.from, c.to, true), c.straight) << at(c.from, c.to) << winding;
+		}
+		for (const ClosestCase &c : closest) {
+			EXPECT_EQ(nav->get_closest_point(c.point), c.closest) << at(c.point, c.closest) << winding;
+			EXPECT_EQ(nav->get_closest_point_owner(c.point), &owners[c.owner]) << at(c.point, c.closest) << winding;
+		}
+	}
 }
 
 // Ids count up and are not reused; edges join when their ends fall in the
