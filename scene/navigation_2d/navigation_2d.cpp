@@ -31,6 +31,13 @@ int32_t nav_cell_index(float p_floored) {
 // well inside the polygon, then lay in neither, and the queries moved it to
 // the polygon's nearest edge (a path began or ended somewhere else, and the
 // closest point and its owner came from another edge).
+//
+// A triangle of no area (three corners on one line, as a corner halfway
+// along a polygon's side makes) holds no point: there every turn is zero for
+// any point on that line, so it took points far off the polygon as inside
+// and kept them where they were. Its sides are sides of the neighbouring
+// fan triangles or edges of the polygon, so the points on them are still
+// found.
 bool Navigation2D::_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	const Vector2 an = p_a - p_s;
 	const Vector2 bn = p_b - p_s;
@@ -39,7 +46,7 @@ bool Navigation2D::_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Ve
 	const float bc = bn.cross(cn);
 	const float ca = cn.cross(an);
 	// A point not a number is on no side: it stays inside, as before.
-	return !((ab > 0 || bc > 0 || ca > 0) && (ab < 0 || bc < 0 || ca < 0));
+	return !((ab > 0 || bc > 0 || ca > 0) && (ab < 0 || bc < 0 || ca < 0)) && (p_b - p_a).cross(p_c - p_a) != 0;
 }
 
 Navigation2D::CellKey Navigation2D::_cell_of(const Vector2 &p_point) const {

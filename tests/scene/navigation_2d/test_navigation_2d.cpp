@@ -151,7 +151,10 @@ TEST_F(Navigation2DTest, ClosestPointsAndTheirOwners) {
 // at a corner is in the square and stays where it is, whatever the winding.
 // A point the queries took as outside went to the nearest edge instead: the
 // path from the seam of one square to the seam of the next began on the
-// first one's bottom side and ended on the shared side.
+// first one's bottom side and ended on the shared side. A third polygon
+// apart, a square with an extra corner halfway along its bottom side, has
+// a fan triangle of no area; points on the line of that side but off the
+// polygon are outside it.
 TEST_F(Navigation2DTest, PointsOnSeamsSidesAndCornersAreInside) {
 	struct PathCase {
 		Vector2 from;
@@ -166,6 +169,7 @@ TEST_F(Navigation2DTest, PointsOnSeamsSidesAndCornersAreInside) {
 		{ Vector2(10, 5), Vector2(15, 5), "(10, 5) (15, 5)", "(10, 5) (15, 5)" }, // the shared side
 		{ Vector2(0, 0), Vector2(17, 8), "(0, 0) (10, 5) (17, 8)", "(0, 0) (17, 8)" }, // a corner
 		{ Vector2(2, 3), Vector2(17, 8), "(2, 3) (10, 5) (17, 8)", "(2, 3) (17, 8)" }, // off the seams
+		{ Vector2(50, 0), Vector2(35, 5), "(40, 0) (35, 5)", "(40, 0) (35, 5)" }, // beyond the extra corner's side
 	};
 	struct ClosestCase {
 		Vector2 point;
@@ -178,12 +182,18 @@ TEST_F(Navigation2DTest, PointsOnSeamsSidesAndCornersAreInside) {
 		{ Vector2(10, 5), Vector2(10, 5), 0 }, // the first registered holds the shared side
 		{ Vector2(20, 10), Vector2(20, 10), 1 },
 		{ Vector2(2, 3), Vector2(2, 3), 0 },
+		{ Vector2(33, 0), Vector2(33, 0), 2 }, // on the side with the extra corner
+		{ Vector2(50, 0), Vector2(40, 0), 2 }, // beyond it, on its line
+		{ Vector2(-10, 0), Vector2(0, 0), 0 }, // on that line too, nearer the first square
 	};
 	for (bool clockwise : { false, true }) {
 		memdelete(nav);
 		nav = memnew(Navigation2D);
 		add(square_polygon(0, 0, 10, clockwise), &owners[0]);
 		add(square_polygon(10, 0, 10, clockwise), &owners[1]);
+		PoolVector<Vector2> extra_corner = square_outline(30, 0, 10, clockwise);
+		extra_corner.insert(clockwise ? 4 : 1, Vector2(35, 0));
+		add(polygons_of({ extra_corner }), &owners[2]);
 		const char *winding = clockwise ? " (clockwise)" : "";
 		const auto at = [](const Vector2 &p_a, const Vector2 &p_b) {
 			Vector<Vector2> points;
