@@ -1,5 +1,6 @@
 #include "modules/visual_script/visual_script_expression.h"
 
+#include "core/base/native_stack.h"
 #include "core/classes/expression_syntax.h"
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
@@ -34,6 +35,22 @@ int vs_max_depth(const Vector<VSE::ENode *> &p_nodes) {
 	return d;
 }
 
+// Parsing and evaluation recurse once per level of the text: a level is
+// refused when the thread's stack nears its end. Where the stack's end is
+// unknown, p_depth (the levels already open) is held to p_bound instead.
+bool vs_expression_stack_ran_out(int p_depth, int p_bound) {
+	char probe;
+	const uintptr_t floor = native_stack_floor();
+	if (floor == 1) {
+		return p_depth >= p_bound;
+	}
+	return uintptr_t(&probe) < floor;
+}
+
+// Evaluation levels open on this thread (they only decide where the stack's
+// end is unknown); thread-local, since a tree may run on several threads.
+thread_local int vs_expression_eval_depth = 0;
+
 String vs_type_hint() {
 	String hint = "Any";
 	for (int i = 1; i < Variant::VARIANT_MAX; i++) {
@@ -49,8 +66,20 @@ public:
 	std::shared_ptr<VSE::Tree> tree; // the compile this object was made with
 	String error_text; // the parse error, when there is no tree
 
-	// True on failure, with r_error_str (and maybe r_error) filled.
+	// True on failure, with r_error_str (and maybe r_error) filled. Each
+	// kind of node is worked in a function of its own, and the reports are
+	// written out of line, so that the frames that stay open for every level
+	// of the tree hold only what that level needs.
 	bool _execute(const Variant **p_inputs, VSE::ENode *p_node, Variant &r_ret, String &r_error_str, Variant::CallError &ce) {
+		// A tree that compiled on a roomy stack may run on a small one.
+		if (vs_expression_stack_ran_out(vs_expression_eval_depth, VSE::MAX_DEPTH)) {
+			r_error_str = "Expression nested too deeply.";
+			return true;
+		}
+		struct Level {
+			Level() { vs_expression_eval_depth++; }
+			~Level() { vs_expression_eval_depth--; }
+		} level;
 		switch (p_node->kind) {
 			case VSE::ENode::NODE_INPUT:
 				r_ret = *p_inputs[static_cast<VSE::InputNode *>(p_node)->index];
@@ -61,83 +90,103 @@ public:
 			case VSE::ENode::NODE_SELF:
 				r_ret = instance->get_owner_ptr();
 				return false;
-			case VSE::ENode::NODE_OPERATOR: {
-				VSE::OperatorNode *op = static_cast<VSE::OperatorNode *>(p_node);
-				Variant a, b;
-				if (_execute(p_inputs, op->operands[0], a, r_error_str, ce)) {
-					return true;
-				}
-				if (op->operands[1] && _execute(p_inputs, op->operands[1], b, r_error_str, ce)) {
-					return true;
-				}
-				bool valid = true;
-				Variant::evaluate(op->op, a, b, r_ret, valid);
-				if (!valid) {
-					r_error_str = "Invalid operands to operator " + Variant::get_operator_name(op->op) + ": " + Variant::get_type_name(a.get_type()) + " and " + Variant::get_type_name(b.get_type()) + ".";
-					return true;
-				}
-				return false;
-			}
-			case VSE::ENode::NODE_INDEX: {
-				VSE::IndexNode *index = static_cast<VSE::IndexNode *>(p_node);
-				Variant base, idx;
-				if (_execute(p_inputs, index->base, base, r_error_str, ce) || _execute(p_inputs, index->index, idx, r_error_str, ce)) {
-					return true;
-				}
-				bool valid = false;
-				r_ret = base.get(idx, &valid);
-				if (!valid) {
-					r_error_str = "Invalid index of type " + Variant::get_type_name(idx.get_type()) + " for base of type " + Variant::get_type_name(base.get_type()) + ".";
-					return true;
-				}
-				return false;
-			}
-			case VSE::ENode::NODE_NAMED_INDEX: {
-				VSE::NamedIndexNode *index = static_cast<VSE::NamedIndexNode *>(p_node);
-				Variant base;
-				if (_execute(p_inputs, index->base, base, r_error_str, ce)) {
-					return true;
-				}
-				bool valid = false;
-				r_ret = base.get_named(index->name, &valid);
-				if (!valid) {
-					r_error_str = "Invalid index '" + String(index->name) + "' for base of type " + Variant::get_type_name(base.get_type()) + ".";
-					return true;
-				}
-				return false;
-			}
-			case VSE::ENode::NODE_ARRAY: {
-				VSE::ArrayNode *array = static_cast<VSE::ArrayNode *>(p_node);
-				Array arr;
-				arr.resize(array->elements.size());
-				for (int i = 0; i < array->elements.size(); i++) {
-					Variant value;
-					if (_execute(p_inputs, array->elements[i], value, r_error_str, ce)) {
-						return true;
-					}
-					arr[i] = value;
-				}
-				r_ret = arr;
-				return false;
-			}
-			case VSE::ENode::NODE_DICTIONARY: {
-				VSE::DictionaryNode *dictionary = static_cast<VSE::DictionaryNode *>(p_node);
-				Dictionary d;
-				for (int i = 0; i + 1 < dictionary->entries.size(); i += 2) {
-					Variant key, value;
-					if (_execute(p_inputs, dictionary->entries[i], key, r_error_str, ce) || _execute(p_inputs, dictionary->entries[i + 1], value, r_error_str, ce)) {
-						return true;
-					}
-					d[key] = value;
-				}
-				r_ret = d;
-				return false;
-			}
+			case VSE::ENode::NODE_OPERATOR:
+				return _execute_operator(p_inputs, static_cast<VSE::OperatorNode *>(p_node), r_ret, r_error_str, ce);
+			case VSE::ENode::NODE_INDEX:
+				return _execute_index(p_inputs, static_cast<VSE::IndexNode *>(p_node), r_ret, r_error_str, ce);
+			case VSE::ENode::NODE_NAMED_INDEX:
+				return _execute_named_index(p_inputs, static_cast<VSE::NamedIndexNode *>(p_node), r_ret, r_error_str, ce);
+			case VSE::ENode::NODE_ARRAY:
+				return _execute_array(p_inputs, static_cast<VSE::ArrayNode *>(p_node), r_ret, r_error_str, ce);
+			case VSE::ENode::NODE_DICTIONARY:
+				return _execute_dictionary(p_inputs, static_cast<VSE::DictionaryNode *>(p_node), r_ret, r_error_str, ce);
 			case VSE::ENode::NODE_CONSTRUCTOR:
 			case VSE::ENode::NODE_BUILTIN_FUNC:
 			case VSE::ENode::NODE_CALL:
 				return _execute_call(p_inputs, p_node, r_ret, r_error_str, ce);
 		}
+		return false;
+	}
+
+	static QV_NO_INLINE String _operator_report(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+		return "Invalid operands to operator " + Variant::get_operator_name(p_op) + ": " + Variant::get_type_name(p_a.get_type()) + " and " + Variant::get_type_name(p_b.get_type()) + ".";
+	}
+	static QV_NO_INLINE String _index_report(const Variant &p_base, const Variant &p_index) {
+		return "Invalid index of type " + Variant::get_type_name(p_index.get_type()) + " for base of type " + Variant::get_type_name(p_base.get_type()) + ".";
+	}
+	static QV_NO_INLINE String _named_index_report(const StringName &p_name, const Variant &p_base) {
+		return "Invalid index '" + String(p_name) + "' for base of type " + Variant::get_type_name(p_base.get_type()) + ".";
+	}
+
+	bool _execute_operator(const Variant **p_inputs, VSE::OperatorNode *op, Variant &r_ret, String &r_error_str, Variant::CallError &ce) {
+		Variant a, b;
+		if (_execute(p_inputs, op->operands[0], a, r_error_str, ce)) {
+			return true;
+		}
+		if (op->operands[1] && _execute(p_inputs, op->operands[1], b, r_error_str, ce)) {
+			return true;
+		}
+		bool valid = true;
+		Variant::evaluate(op->op, a, b, r_ret, valid);
+		if (!valid) {
+			r_error_str = _operator_report(op->op, a, b);
+			return true;
+		}
+		return false;
+	}
+
+	bool _execute_index(const Variant **p_inputs, VSE::IndexNode *index, Variant &r_ret, String &r_error_str, Variant::CallError &ce) {
+		Variant base, idx;
+		if (_execute(p_inputs, index->base, base, r_error_str, ce) || _execute(p_inputs, index->index, idx, r_error_str, ce)) {
+			return true;
+		}
+		bool valid = false;
+		r_ret = base.get(idx, &valid);
+		if (!valid) {
+			r_error_str = _index_report(base, idx);
+			return true;
+		}
+		return false;
+	}
+
+	bool _execute_named_index(const Variant **p_inputs, VSE::NamedIndexNode *index, Variant &r_ret, String &r_error_str, Variant::CallError &ce) {
+		Variant base;
+		if (_execute(p_inputs, index->base, base, r_error_str, ce)) {
+			return true;
+		}
+		bool valid = false;
+		r_ret = base.get_named(index->name, &valid);
+		if (!valid) {
+			r_error_str = _named_index_report(index->name, base);
+			return true;
+		}
+		return false;
+	}
+
+	bool _execute_array(const Variant **p_inputs, VSE::ArrayNode *array, Variant &r_ret, String &r_error_str, Variant::CallError &ce) {
+		Array arr;
+		arr.resize(array->elements.size());
+		for (int i = 0; i < array->elements.size(); i++) {
+			Variant value;
+			if (_execute(p_inputs, array->elements[i], value, r_error_str, ce)) {
+				return true;
+			}
+			arr[i] = value;
+		}
+		r_ret = arr;
+		return false;
+	}
+
+	bool _execute_dictionary(const Variant **p_inputs, VSE::DictionaryNode *dictionary, Variant &r_ret, String &r_error_str, Variant::CallError &ce) {
+		Dictionary d;
+		for (int i = 0; i + 1 < dictionary->entries.size(); i += 2) {
+			Variant key, value;
+			if (_execute(p_inputs, dictionary->entries[i], key, r_error_str, ce) || _execute(p_inputs, dictionary->entries[i + 1], value, r_error_str, ce)) {
+				return true;
+			}
+			d[key] = value;
+		}
+		r_ret = d;
 		return false;
 	}
 
@@ -321,7 +370,7 @@ static bool vs_prefix_operator(VisualScriptExpression::TokenType p_token, Varian
 }
 
 VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
-	if (nesting >= MAX_NESTING) {
+	if (vs_expression_stack_ran_out(nesting, MAX_NESTING)) {
 		_set_error("Expression nested too deeply.");
 		return nullptr;
 	}
@@ -596,7 +645,9 @@ VisualScriptExpression::ENode *VisualScriptExpression::_fold_operators(Vector<Ex
 			r_internal_fault = true;
 			return nullptr;
 	}
-	if (result->depth > MAX_DEPTH) {
+	// The fold itself loops; the tree's depth only matters to evaluation,
+	// which checks the stack itself where its end is known.
+	if (native_stack_floor() == 1 && result->depth > MAX_DEPTH) {
 		_set_error("Expression nested too deeply.");
 		return nullptr;
 	}

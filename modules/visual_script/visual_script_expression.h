@@ -5,10 +5,13 @@
 // node's named inputs, compiled to a tree when the next run-time object is
 // made and evaluated by every step.
 //
-// The text comes from files and players, so the parser is bounded: nesting
-// deeper than MAX_NESTING or a tree deeper than MAX_DEPTH is a parse error
-// (parsing and evaluation recurse along them). An operator list has no
-// bound of its own: it is folded in one pass. Each compile makes a tree of
+// The text comes from files and players, and parsing and evaluation recurse
+// once per level of nesting, so a level that would start near the end of the
+// thread's native stack is refused ("Expression nested too deeply.": a parse
+// error, or an evaluation error for a tree deeper than the running thread's
+// stack holds). Where the stack's end is unknown, nesting deeper than
+// MAX_NESTING or a tree deeper than MAX_DEPTH is refused instead. An operator
+// list has no bound of its own: it is folded in one loop. Each compile makes a tree of
 // its own, shared by the run-time objects made from it, so a later change
 // never pulls a tree from under a running one.
 
@@ -20,6 +23,7 @@ class VisualScriptExpression : public VisualScriptNode {
 	QVCLASS(VisualScriptExpression, VisualScriptNode);
 
 public:
+	// Only where the thread's stack end is unknown.
 	static const int MAX_NESTING = 256;
 	static const int MAX_DEPTH = 1024;
 	// Input counts come from files and scripts: past this the list is

@@ -1,7 +1,8 @@
 // A visual script function that calls itself without end, run by the real
 // executable: the call is refused before the thread's native stack runs out,
 // whatever the call-depth setting and on a worker thread's small stack, with
-// one report, and the program goes on.
+// one report, and the program goes on. An expression node nested or chained
+// past a worker thread's stack is refused the same way.
 
 #include "tests/main/quoven_process.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +30,42 @@ const char *recursion_script =
 		"\to.set_script(vs)\n"
 		"\to.call(\"f\")\n"
 		"\treturn \"done\"\n";
+
+// run(text) is the value of an expression node holding text, as a String;
+// the deep texts are nested 200000 levels, by parentheses or as a sum.
+const char *expression_script =
+		"extends SceneTree\n"
+		"func run(text):\n"
+		"\tvar vs = VisualScript.new()\n"
+		"\tvs.add_function(\"f\")\n"
+		"\tvs.add_node(\"f\", 0, VisualScriptFunction.new())\n"
+		"\tvar x = VisualScriptExpression.new()\n"
+		"\tx.set(\"expression\", text)\n"
+		"\tvs.add_node(\"f\", 1, x)\n"
+		"\tvar r = VisualScriptReturn.new()\n"
+		"\tr.set_enable_return_value(true)\n"
+		"\tvs.add_node(\"f\", 2, r)\n"
+		"\tvs.sequence_connect(\"f\", 0, 0, 2)\n"
+		"\tvs.data_connect(\"f\", 1, 0, 2, 0)\n"
+		"\tvar o = Reference.new()\n"
+		"\to.set_script(vs)\n"
+		"\treturn str(o.f())\n"
+		"func deep(piece, count, tail):\n"
+		"\tvar text = \"\"\n"
+		"\tfor i in range(count):\n"
+		"\t\ttext += piece\n"
+		"\treturn text + tail\n"
+		"func all(_unused = null):\n"
+		"\tvar out = []\n"
+		"\tout.append(run(\"((1 + 1) * 3)\"))\n"
+		"\tout.append(run(deep(\"(\", 200000, \"1\")))\n"
+		"\tout.append(run(\"1\" + deep(\"+1\", 199999, \"\")))\n"
+		"\treturn PoolStringArray(out).join(\" \")\n"
+		"func _init():\n"
+		"\tvar t = Thread.new()\n"
+		"\tt.start(self, \"all\", null)\n"
+		"\tprint(t.wait_to_finish())\n"
+		"\tquit()\n";
 
 } // namespace
 
@@ -73,6 +110,25 @@ TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
 		EXPECT_EQ(count_of(r.err, "Invalid Call."), 0u) << err_tail;
 		EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << err_tail;
 	}
+}
+
+// Parsing refuses the nesting and evaluation the tree that the worker's
+// small stack cannot hold; a shallow text on the same thread still runs.
+TEST(VisualScriptDeepCalls, DeepExpressionOnWorkerThreadIsRefused) {
+	TempDir dir;
+	dir.write("project.quoven", "[application]\nconfig/name=\"deep expression\"\n");
+	dir.write("deep.qv", expression_script);
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	options.home = dir.path("home");
+	options.time_limit_s = 120;
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "deep.qv" }, options);
+	const std::string err_tail = r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+	EXPECT_EQ(r.signal, 0) << err_tail;
+	EXPECT_EQ(r.exit_code, 0) << err_tail;
+	EXPECT_EQ(quoven_after_banner(r.out), "6 Null Null\n") << err_tail;
+	EXPECT_EQ(count_of(r.err, "Expression nested too deeply."), 2u) << err_tail;
+	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << err_tail;
 }
 
 } // namespace QV_TEST_UNIT

@@ -146,20 +146,38 @@ TEST_F(VisualScriptExpressionTest, OperandsWithoutOperatorAreReported) {
 	}
 }
 
-// Text from files is bounded: deep nesting and chains whose tree is too
-// deep are refused instead of exhausting the stack; a long operator list
-// whose tree stays shallow is folded and evaluated.
+// Text from files is bounded where the stack is: every depth the thread's
+// stack holds compiles and runs, and a depth past it is refused (by the
+// parse for nesting, by evaluation for a deep tree) instead of overflowing.
 TEST_F(VisualScriptExpressionTest, BoundsNestingAndLength) {
-	String deep;
-	for (int i = 0; i < 5000; i++) {
-		deep += "(";
+	auto repeat = [](const char *p_piece, int p_count) {
+		String text;
+		for (int i = 0; i < p_count; i++) {
+			text += p_piece;
+		}
+		return text;
+	};
+	const String too_deep = "Expression nested too deeply.";
+	struct DepthCase {
+		const char *label;
+		String text;
+		Variant expected;
+		String report;
+	};
+	const DepthCase depth_cases[] = {
+		{ "300 parentheses", repeat("(", 300) + "1" + repeat(")", 300), 1, "" },
+		{ "1101-term sum", "1" + repeat("+1", 1100), 1101, "" },
+		{ "3000 prefixes", repeat("-", 3000) + "1", 1, "" },
+		{ "200000 parentheses", repeat("(", 200000) + "1", Variant(), too_deep },
+		{ "200000-term sum", "1" + repeat("+1", 199999), Variant(), too_deep },
+		{ "200000 prefixes", repeat("-", 200000) + "1", Variant(), too_deep },
+	};
+	for (const DepthCase &c : depth_cases) {
+		SCOPED_TRACE(c.label);
+		std::string report;
+		EXPECT_EQ(evaluate(expr(c.text), {}, report), c.expected);
+		EXPECT_EQ(report, std::string(c.report.utf8().get_data()));
 	}
-	EXPECT_EQ(expr(deep + "1")->compile_error(), "Expression nested too deeply.");
-	String chain = "1";
-	for (int i = 0; i < 3000; i++) {
-		chain += "+1";
-	}
-	EXPECT_EQ(expr(chain)->compile_error(), "Expression nested too deeply.");
 	struct Case {
 		const char *label;
 		int groups, factors; // groups of 1*1*... joined by "+"
@@ -182,11 +200,6 @@ TEST_F(VisualScriptExpressionTest, BoundsNestingAndLength) {
 		EXPECT_EQ(evaluate(expr(text), {}, report), Variant(c.expected));
 		EXPECT_EQ(report, "");
 	}
-	String prefixes;
-	for (int i = 0; i < 3000; i++) {
-		prefixes += "-";
-	}
-	EXPECT_NE(expr(prefixes + "1")->compile_error(), "");
 	String fine = "1";
 	for (int i = 0; i < 200; i++) {
 		fine += "+1";
