@@ -84,7 +84,7 @@ private:
 	AnimationNode::State state;
 	bool cache_ready = false; // track_cache matches the player's animations
 	uint64_t setup_counter = 1; // raised by every rebuild
-	uint64_t process_counter = 1; // raised by every pass that got past validation
+	uint64_t process_counter = 1; // raised by every pass that got past validation, and once more between a first pass's seek and step
 	bool first_pass_pending = true; // the next pass first seeks the graph to 0
 	NodePath root_motion_track;
 	Transform root_motion_transform; // motion of the last pass; identity when none
@@ -145,7 +145,7 @@ private:
 	void _fold_method(TrackCache *t, const AnimationNode::BlendedAnimation &p_blended, int p_track, bool p_can_call);
 	void _fold_audio(TrackCacheAudio *t, const AnimationNode::BlendedAnimation &p_blended, int p_track, float w);
 	void _fold_animation(TrackCacheAnimation *t, const AnimationNode::BlendedAnimation &p_blended, int p_track);
-	void _apply_tracks(uint64_t p_serial);
+	void _apply_tracks(uint64_t p_pass_counter, uint64_t p_serial);
 	void _stop_playing_tracks();
 	void _set_process(bool p_process);
 

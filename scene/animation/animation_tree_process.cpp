@@ -219,7 +219,7 @@ void AnimationTree::_process_graph_body(float p_delta) {
 		return;
 	}
 
-	process_counter++;
+	const uint64_t pass_counter = ++process_counter;
 	state.valid = true;
 	state.blended_animations.clear();
 	state.player = player;
@@ -232,9 +232,11 @@ void AnimationTree::_process_graph_body(float p_delta) {
 
 	const uint64_t serial = ++pass_serial;
 	const StringName &base = SceneStringNames::get_singleton()->parameters_base_path;
+	uint32_t seek_entries = 0; // the entries of the first pass's seek to 0
 	if (first_pass_pending) {
 		root->_pre_process(base, nullptr, &state, 0.0, true, Vector<StringName>());
 		first_pass_pending = false;
+		seek_entries = state.blended_animations.size();
 	}
 	root->_pre_process(base, nullptr, &state, p_delta, false, Vector<StringName>());
 	if (!state.valid || serial != pass_serial) {
@@ -253,12 +255,21 @@ void AnimationTree::_process_graph_body(float p_delta) {
 
 	const bool can_call = is_inside_tree();
 	for (uint32_t i = 0; i < blended.size() && serial == pass_serial; i++) {
+		// The step's entries mix afresh: folded on top of the seek's, each
+		// animation would count twice and the first pass after activation
+		// would end at another mix than every later one (0.75 of 0 and 0.25
+		// of 100 gave 29.6875, not 25). The seek's entries still act (audio
+		// and nested players start) and a record only they reach keeps
+		// their mix.
+		if (i == seek_entries && i > 0) {
+			process_counter++;
+		}
 		_blend_tracks(blended[i], can_call, serial);
 	}
 	// Dropped now: the entries hold the nodes and animations of this pass.
 	blended.clear();
 	if (serial == pass_serial) {
-		_apply_tracks(serial);
+		_apply_tracks(pass_counter, serial);
 	}
 }
 
@@ -648,13 +659,15 @@ void AnimationTree::_fold_animation(TrackCacheAnimation *t, const AnimationNode:
 	}
 }
 
-void AnimationTree::_apply_tracks(uint64_t p_serial) {
+// Writes the records this pass reached: their counters are p_pass_counter
+// or, on a first pass, the step's one above it.
+void AnimationTree::_apply_tracks(uint64_t p_pass_counter, uint64_t p_serial) {
 	// Listed first: a setter may clear the records while they are written.
 	LocalVector<TrackCache *> nested;
 	LocalVector<TrackCache *> &touched = pass_depth == 1 ? apply_scratch : nested;
 	touched.clear();
 	for (uint32_t i = 0; i < track_list.size(); i++) {
-		if (track_list[i]->process_counter == process_counter) {
+		if (track_list[i]->process_counter >= p_pass_counter) {
 			touched.push_back(track_list[i]);
 		}
 	}

@@ -87,7 +87,7 @@ TEST_F(AnimationTreeTest, AnimationNodePositionsAndRemainingTimes) {
 	}
 }
 
-TEST_F(AnimationTreeTest, ValuesMixByRunningInterpolationAndTheFirstPassFoldsItsSeekToo) {
+TEST_F(AnimationTreeTest, ValuesMixByRunningInterpolationAndTheFirstPassMixesOnlyItsStep) {
 	ramp("a", 1, 1);
 	ramp("b", 10, 10);
 	ramp("c", 100, 100);
@@ -96,16 +96,105 @@ TEST_F(AnimationTreeTest, ValuesMixByRunningInterpolationAndTheFirstPassFoldsIts
 	root_probe->add("B", anim_node("b"), 0.25f);
 	root_probe->add("C", anim_node("c"), 0.25f);
 	tree->set_tree_root(root_probe);
-	// A, B, C seeked to 0, then A, B, C played: six folds in one pass.
-	tree->advance(0.1f);
-	EXPECT_FLOAT_EQ(x(), 34.873046875f);
-	// 0.5625 A + 0.1875 B + 0.25 C.
-	tree->advance(0.1f);
-	EXPECT_FLOAT_EQ(x(), 27.4375f);
+	// A, B, C seeked to 0, then A, B, C played: the played three make the
+	// mix, 0.5625 A + 0.1875 B + 0.25 C, in the first pass as in the next.
+	for (int pass = 0; pass < 2; pass++) {
+		tree->advance(0.1f);
+		EXPECT_FLOAT_EQ(x(), 27.4375f) << "pass " << pass;
+	}
 	// Another order is another mix: C, B, A.
 	std::swap(root_probe->children[0], root_probe->children[2]);
 	tree->advance(0.1f);
 	EXPECT_FLOAT_EQ(x(), 100 + (10 - 100) * 0.25f + (1 - 77.5f) * 0.5f);
+}
+
+TEST_F(AnimationTreeTest, TheFirstPassAfterActivationMixesAsTheLaterOnes) {
+	Spatial *body = real_probe<Spatial>();
+	// Each animation holds its value still on a value, a bezier and a
+	// transform track.
+	const char *names[] = { "zero", "hundred", "thousand" };
+	const float values[] = { 0, 100, 1000 };
+	Ref<AnimationNodeAnimation> leaves[3];
+	for (int i = 0; i < 3; i++) {
+		Ref<Animation> a = ramp(names[i], values[i], values[i], 10);
+		const int bz = a->add_track(Animation::TYPE_BEZIER);
+		a->track_set_path(bz, NodePath("Target:position:y"));
+		a->bezier_track_insert_key(bz, 0, values[i], Vector2(), Vector2());
+		a->bezier_track_insert_key(bz, 10, values[i], Vector2(), Vector2());
+		const int xf = a->add_track(Animation::TYPE_TRANSFORM);
+		a->track_set_path(xf, NodePath("Probe"));
+		a->transform_track_insert_key(xf, 0, Vector3(values[i], 0, 0), Quat(), Vector3(1, 1, 1));
+		a->transform_track_insert_key(xf, 10, Vector3(values[i], 0, 0), Quat(), Vector3(1, 1, 1));
+		leaves[i] = anim_node(names[i]);
+	}
+	Ref<Animation> other;
+	other.instance();
+	add_ramp(other, "Target:rotation", 0.5f, 0.5f);
+	player->add_animation("other", other);
+	auto blend2 = [&]() {
+		Ref<AnimationNodeBlendTree> bt;
+		bt.instance();
+		bt->add_node("a", leaves[0]);
+		bt->add_node("b", leaves[1]);
+		Ref<AnimationNodeBlend2> mix;
+		mix.instance();
+		bt->add_node("mix", mix);
+		bt->connect_node("mix", 0, "a");
+		bt->connect_node("mix", 1, "b");
+		bt->connect_node("output", 0, "mix");
+		return Ref<AnimationRootNode>(bt);
+	};
+	auto space = [&]() {
+		Ref<AnimationNodeBlendSpace1D> bs;
+		bs.instance();
+		for (int i = 0; i < 3; i++) {
+			bs->add_blend_point(leaves[i], float(i));
+		}
+		return Ref<AnimationRootNode>(bs);
+	};
+	struct Case {
+		const char *label;
+		std::function<Ref<AnimationRootNode>()> make;
+		const char *parameter;
+		float amount;
+		float mix;
+	};
+	const Case cases[] = {
+		{ "blend2 0.25", blend2, "parameters/mix/blend_amount", 0.25f, 25 },
+		{ "blend2 0.5", blend2, "parameters/mix/blend_amount", 0.5f, 50 },
+		{ "blend space between the first two points", space, "parameters/blend_position", 0.25f, 25 },
+		{ "blend space between the last two points", space, "parameters/blend_position", 1.5f, 550 },
+	};
+	for (const Case &c : cases) {
+		tree->set_tree_root(c.make());
+		tree->set(c.parameter, c.amount);
+		tree->set_active(true);
+		for (int pass = 0; pass < 2; pass++) {
+			SCOPED_TRACE(testing::Message() << c.label << ", pass " << pass);
+			tree->advance(0.1f);
+			EXPECT_NEAR(x(), c.mix, 1e-3);
+			EXPECT_NEAR(target->get_position().y, c.mix, 1e-3);
+			EXPECT_NEAR(body->get_transform().origin.x, c.mix, 1e-3);
+		}
+		tree->set_active(false);
+	}
+
+	// A track only the seek reaches keeps the seek's value.
+	root_probe.instance();
+	root_probe->add("A", leaves[1]);
+	int runs = 0;
+	root_probe->on_process = [&](ProbeNode *p_probe) {
+		if (++runs == 2) {
+			p_probe->children[0].node = anim_node("other"); // the step plays another animation
+		}
+	};
+	tree->set_tree_root(root_probe);
+	tree->set_active(true);
+	target->set_position(Vector2());
+	tree->advance(0.1f);
+	EXPECT_FLOAT_EQ(x(), 100);
+	EXPECT_FLOAT_EQ(target->get_rotation(), 0.5f);
+	root_probe->on_process = nullptr;
 }
 
 TEST_F(AnimationTreeTest, FilterActionsShapeTheChildsWeights) {
