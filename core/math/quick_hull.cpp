@@ -103,12 +103,15 @@ static bool _find_simplex(const Vector3 *p_points, const uint8_t *p_valid, int p
 }
 
 // Grows the hull by its farthest outside point until no face has points left.
-// A face is lit by the apex only when the apex stands more than p_flat above
+// A face is lit by the apex only when the apex stands more than p_lit above
 // it: points of a grid lie exactly in the planes of many faces, and rounding
 // would light such a face by chance, making a new face over a horizon edge
 // that runs through the apex (a zero normal) and a hull that no longer holds
-// the points.
-static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, const Vector3 &p_centroid, real_t p_tolerance, real_t p_flat) {
+// the points. The apex's own face is lit whatever: it was put there for
+// standing more than p_tolerance above it, and a pass that lit nothing would
+// leave the same face at the back with the same points for every pass of
+// the loop, then hand out the unfinished hull as OK.
+static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, const Vector3 &p_centroid, real_t p_tolerance, real_t p_lit) {
 	QV_REPORTS_AS("build"); // a stage of build
 	uint32_t passes_left = 0xFFFFFFFF;
 	while (p_faces.back() && p_faces.back()->get().outside_points.size() && passes_left-- > 0) {
@@ -131,7 +134,7 @@ static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, co
 		List<List<QuickHull::Face>::Element *> lit_faces;
 		Map<QuickHull::Edge, QuickHull::FaceConnect> lit_edges;
 		for (List<QuickHull::Face>::Element *E = p_faces.front(); E; E = E->next()) {
-			if (E->get().plane.distance_to(v) > p_flat) {
+			if (E == p_faces.back() || E->get().plane.distance_to(v) > p_lit) {
 				lit_faces.push_back(E);
 				_connect_edges(lit_edges, E->get().vertex_indices, E);
 			}
@@ -267,18 +270,43 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	ERR_FAIL_COND_V(valid.resize(n) != OK, ERR_OUT_OF_MEMORY);
 	_mark_distinct(points, n, valid.ptrw());
 
-	// Distances within the rounding of the coordinates (a few units in the
-	// last place of the largest) count as lying in a plane: any more would
-	// refuse thin solids, a slab 0.00001 high over a unit square.
+	// The hull is worked out on the points taken from the box's corner. From
+	// the origin, a distance between points near 1e5 carries rounding of a
+	// hundredth, more than the tolerance below: a point put over a face for
+	// standing out by more than the tolerance did not light it, and a solid
+	// unit cube near 1e6 was refused as flat. From the corner the coordinates
+	// are no larger than the box, and the difference of two close floats is
+	// exact, so the points stay where they are.
+	Vector<Vector3> local_points;
+	ERR_FAIL_COND_V(local_points.resize(n) != OK, ERR_OUT_OF_MEMORY);
+	Vector3 *local = local_points.ptrw();
+	for (int i = 0; i < n; i++) {
+		local[i] = points[i] - box.position;
+	}
+
 	const real_t size_sum = box.size.x + box.size.y + box.size.z;
+	const real_t tolerance = (real_t)((double)size_sum * 0.003);
+
+	// Distances worked out from those coordinates are rounded by a few units
+	// in the last place of the box's largest side: within that, a point lies
+	// in a plane. Any more would refuse thin solids, a slab 0.00001 high over
+	// a unit square.
+	const real_t epsilon = std::numeric_limits<real_t>::epsilon();
+	const real_t rounding = MAX(box.size.x, MAX(box.size.y, box.size.z)) * 8 * epsilon;
+	// A face is lit within the rounding, never within more than the
+	// tolerance: a point outside a face by the tolerance lights it.
+	const real_t lit = MIN(rounding, tolerance);
+	// Points meant to lie in one plane or on one line stand off it by up to
+	// the float spacing where they are (at most their magnitude times
+	// epsilon), so input is flat within a couple of those spacings as well.
 	real_t magnitude = 0;
 	for (int i = 0; i < 3; i++) {
 		magnitude = MAX(magnitude, MAX(Math::abs(box.position[i]), Math::abs(box.position[i] + box.size[i])));
 	}
-	const real_t flat = magnitude * 8 * std::numeric_limits<real_t>::epsilon();
+	const real_t flat = rounding + magnitude * 2 * epsilon;
 
 	int simplex[4];
-	if (!_find_simplex(points, valid.ptr(), n, box, flat, simplex)) {
+	if (!_find_simplex(local, valid.ptr(), n, box, flat, simplex)) {
 		// On one line or in one plane, to within rounding. Built on, such a
 		// simplex (its fourth corner may repeat the first) has faces
 		// of no area and zero normals that the join then reports as broken,
@@ -289,7 +317,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	}
 	Vector3 centroid;
 	for (int i = 0; i < 4; i++) {
-		centroid += points[simplex[i]];
+		centroid += local[simplex[i]];
 	}
 	centroid *= 0.25f;
 
@@ -297,10 +325,8 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	List<Face> faces;
 	for (int i = 0; i < 4; i++) {
 		const int *row = simplex_faces[i];
-		faces.push_back(_oriented_face(points, simplex[row[0]], simplex[row[1]], simplex[row[2]], centroid));
+		faces.push_back(_oriented_face(local, simplex[row[0]], simplex[row[1]], simplex[row[2]], centroid));
 	}
-
-	const real_t tolerance = (real_t)((double)size_sum * 0.003);
 
 	// Each point to the first face it is over by more than the tolerance; the rest are inside.
 	for (int i = 0; i < n; i++) {
@@ -308,7 +334,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 			continue;
 		}
 		for (List<Face>::Element *E = faces.front(); E; E = E->next()) {
-			if (E->get().plane.distance_to(points[i]) > tolerance) {
+			if (E->get().plane.distance_to(local[i]) > tolerance) {
 				E->get().outside_points.push_back(i);
 				break;
 			}
@@ -316,7 +342,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	}
 	faces.sort();
 
-	const Error err = _expand(faces, points, centroid, tolerance, flat);
+	const Error err = _expand(faces, local, centroid, tolerance, lit);
 	if (err != OK) {
 		return err;
 	}
@@ -325,7 +351,10 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	Map<Edge, RetFaceConnect> ret_edges;
 	for (List<Face>::Element *E = faces.front(); E; E = E->next()) {
 		RetFace f;
-		f.plane = E->get().plane;
+		// The plane back where the caller's points are, summed in double so
+		// that the one rounding is that of the result.
+		const Plane &p = E->get().plane;
+		f.plane = Plane(p.normal, (real_t)((double)p.d + (double)p.normal.x * box.position.x + (double)p.normal.y * box.position.y + (double)p.normal.z * box.position.z));
 		for (int i = 0; i < 3; i++) {
 			f.indices.push_back(E->get().vertex_indices[i]);
 		}

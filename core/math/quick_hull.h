@@ -4,13 +4,15 @@
 // QuickHull: the convex hull of a 3D point cloud, for convex collision shapes.
 // Quickhull on triangles with a distance tolerance of 0.003 times the sum of
 // the box's sides, then adjacent coplanar triangles joined into polygons.
-// Distances within 0.00001 of that sum count as lying in a plane: such input
-// (all points on one line or in one plane) is refused, since the build would
-// give a broken mesh for it (see build), and a face is lit by a new point
-// only when the point stands above it by more. The
-// result is a Geometry::MeshData whose faces wind clockwise seen from outside,
-// with outward planes, and whose vertices are the input array itself, so
-// every index refers to the caller's points.
+// The work is done on the points taken from the box's corner, so that its
+// rounding follows the solid's size rather than its distance from the
+// origin. Distances within that rounding count as lying in a plane: a face is
+// lit by a new point only when the point stands above it by more, and input
+// flat to within it and the float spacing at the points (all points on one
+// line or in one plane) is refused, since the build would give a broken mesh
+// for it (see build). The result is a Geometry::MeshData whose faces wind
+// clockwise seen from outside, with outward planes, and whose vertices are
+// the input array itself, so every index refers to the caller's points.
 //
 // Static and stateless; builds may run on several threads at once. Each
 // expansion pass walks the whole face list: meant for the tens to a few

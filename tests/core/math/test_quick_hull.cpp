@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
@@ -39,6 +40,8 @@ std::vector<std::pair<int, int>> edges_of(const Geometry::MeshData &p_mesh) {
 	return edges;
 }
 
+void expect_closed(const Geometry::MeshData &p_mesh);
+
 // Every face: outward plane through its vertices, wound clockwise seen from
 // outside, and every vertex of the input on or below it.
 void expect_closed_convex(const Geometry::MeshData &p_mesh, const Vector3 &p_inside) {
@@ -55,7 +58,11 @@ void expect_closed_convex(const Geometry::MeshData &p_mesh, const Vector3 &p_ins
 			EXPECT_LE(f.plane.distance_to(p_mesh.vertices[j]), 1e-5) << i << " " << j;
 		}
 	}
-	// Closed: every listed edge borders exactly two faces, once each way.
+	expect_closed(p_mesh);
+}
+
+// Closed: every listed edge borders exactly two faces, once each way.
+void expect_closed(const Geometry::MeshData &p_mesh) {
 	std::map<std::pair<int, int>, int> sides;
 	for (int i = 0; i < p_mesh.faces.size(); i++) {
 		const Vector<int> &idx = p_mesh.faces[i].indices;
@@ -128,6 +135,94 @@ TEST(QuickHull, GridPointsInFacePlanesKeepTheHullClosed) {
 	expect_closed_convex(mesh, centre / points.size());
 }
 
+// The cube of side p_side at p_offset on every axis, and p_apex (in the
+// cube's own coordinates) when given.
+Vector<Vector3> cube_at(double p_offset, double p_side, const Vector3 *p_apex) {
+	Vector<Vector3> points;
+	for (int i = 0; i < 8; i++) {
+		points.push_back(Vector3(p_offset + p_side * (i >> 2), p_offset + p_side * ((i >> 1) & 1), p_offset + p_side * (i & 1)));
+	}
+	if (p_apex) {
+		points.push_back(Vector3(p_offset + p_apex->x, p_offset + p_apex->y, p_offset + p_apex->z));
+	}
+	return points;
+}
+
+TEST(QuickHull, SolidsFarFromTheOriginKeepTheirHull) {
+	// Far out, the rounding of distances worked out from the origin outgrew
+	// both the solid and the tolerance that puts points outside faces: a
+	// unit cube near 1e6 was refused as flat, and near 1e5 a point put
+	// outside a face lit none, so the loop spun through all its passes and
+	// handed out a hull missing corners as OK. Checked in double on the
+	// caller's points, as float distances there are rounded by tenths.
+	const Vector3 unit_apex(0.3f, 4, 0.6f), large_apex(30, 400, 60);
+	struct Solid {
+		const char *name;
+		double side;
+		const Vector3 *apex;
+		int vertices, faces;
+	};
+	const Solid solids[] = {
+		{ "unit cube", 1, nullptr, 8, 6 },
+		{ "unit cube and a point 3 over its top", 1, &unit_apex, 9, 9 },
+		{ "cube of side 100 and a point 300 over its top", 100, &large_apex, 9, 9 },
+	};
+	for (const Solid &solid : solids) {
+		for (double offset : { 0.0, 1e3, 1e5, 1e6 }) {
+			SCOPED_TRACE(testing::Message() << solid.name << " at " << offset);
+			const Vector<Vector3> points = cube_at(offset, solid.side, solid.apex);
+			Geometry::MeshData mesh;
+			ErrorCapture capture;
+			const Error err = QuickHull::build(points, mesh);
+			EXPECT_EQ(err, OK);
+			EXPECT_EQ(capture.count(), 0u) << capture.last();
+			if (err != OK) {
+				continue;
+			}
+			EXPECT_EQ(mesh.faces.size(), solid.faces);
+			expect_closed(mesh);
+
+			std::set<int> used;
+			const double centre = offset + solid.side * 0.5;
+			for (int i = 0; i < mesh.faces.size(); i++) {
+				const Geometry::MeshData::Face &f = mesh.faces[i];
+				ASSERT_GE(f.indices.size(), 3);
+				used.insert(f.indices.ptr(), f.indices.ptr() + f.indices.size());
+				double v[3][3];
+				for (int k = 0; k < 3; k++) {
+					for (int j = 0; j < 3; j++) {
+						v[k][j] = mesh.vertices[f.indices[k]][j];
+					}
+				}
+				// Clockwise seen from outside: (a - c) x (a - b) points out.
+				const double ac[3] = { v[0][0] - v[2][0], v[0][1] - v[2][1], v[0][2] - v[2][2] };
+				const double ab[3] = { v[0][0] - v[1][0], v[0][1] - v[1][1], v[0][2] - v[1][2] };
+				double nrm[3] = { ac[1] * ab[2] - ac[2] * ab[1], ac[2] * ab[0] - ac[0] * ab[2], ac[0] * ab[1] - ac[1] * ab[0] };
+				const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+				ASSERT_GT(len, 0) << i;
+				double d = 0;
+				for (int j = 0; j < 3; j++) {
+					nrm[j] /= len;
+					d += nrm[j] * v[0][j];
+					EXPECT_NEAR(f.plane.normal[j], nrm[j], 1e-5) << i;
+				}
+				// The plane is the caller's, not that of the points moved near the origin.
+				EXPECT_NEAR(f.plane.d, d, 1e-6 * std::abs(d) + 1e-5) << i;
+				EXPECT_LT(nrm[0] * centre + nrm[1] * centre + nrm[2] * centre - d, 0) << i;
+				// Every point, the face's own included, on or under the face.
+				for (int j = 0; j < points.size(); j++) {
+					const double dist = nrm[0] * points[j].x + nrm[1] * points[j].y + nrm[2] * points[j].z - d;
+					EXPECT_LE(dist, 1e-6 * solid.side) << i << " " << j;
+					if (std::count(f.indices.ptr(), f.indices.ptr() + f.indices.size(), j)) {
+						EXPECT_GE(dist, -1e-6 * solid.side) << i << " " << j;
+					}
+				}
+			}
+			EXPECT_EQ((int)used.size(), solid.vertices);
+		}
+	}
+}
+
 // Which of the first two points the hull uses.
 std::set<int> used_of_first_two(float p_x0, float p_x1) {
 	const Vector<Vector3> points = vec<Vector3>({ { p_x0, 0, 0 }, { p_x1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } });
@@ -198,6 +293,8 @@ TEST(QuickHull, InputWithoutASolidHullIsRefused) {
 		{ "coplanar, tilted", { { 0, 0, 0 }, { 1, 0, 0.1f }, { 0, 1, 0.2f }, { 1, 1, 0.3f }, { 0.3f, 0.7f, 0.17f } } },
 		{ "coplanar, tilted, far out", { { 100, 100, 100 }, { 101, 100, 100.1f }, { 100, 101, 100.2f }, { 101, 101, 100.3f }, { 100.3f, 100.7f, 100.17f } } },
 		{ "collinear, inexact, far out", { { 100, 100, 100 }, { 100.1f, 100.2f, 100.3f }, { 100.3f, 100.6f, 100.9f }, { 100.7f, 101.4f, 102.1f } } },
+		// Placed there only to within the float spacing (0.008), off their plane by a few thousandths.
+		{ "coplanar, tilted, at 1e5", { { 1e5f, 1e5f, 1e5f }, { 1e5f + 1, 1e5f, 1e5f + 0.1f }, { 1e5f, 1e5f + 1, 1e5f + 0.2f }, { 1e5f + 1, 1e5f + 1, 1e5f + 0.3f }, { 1e5f + 0.3f, 1e5f + 0.7f, 1e5f + 0.17f } } },
 		{ "not a number first", { { nan, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } },
 		{ "infinite", { { 0, 0, 0 }, { inf, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } },
 	};
