@@ -67,6 +67,18 @@ const char *expression_script =
 		"\tprint(t.wait_to_finish())\n"
 		"\tquit()\n";
 
+// Runs deep.qv in the folder through the real executable, within 120 s; the
+// tail of its error output goes with every check.
+QuovenRun run_deep_script(TempDir &p_dir, std::string &r_err_tail) {
+	QuovenRunOptions options;
+	options.cwd = p_dir.path();
+	options.home = p_dir.path("home");
+	options.time_limit_s = 120;
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "deep.qv" }, options);
+	r_err_tail = r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+	return r;
+}
+
 } // namespace
 
 TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
@@ -95,12 +107,8 @@ TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
 				: "\tprint(recurse())\n";
 		dir.write("deep.qv", std::string(recursion_script) + "func _init():\n" + run + "\tquit()\n");
 
-		QuovenRunOptions options;
-		options.cwd = dir.path();
-		options.home = dir.path("home");
-		options.time_limit_s = 120;
-		QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "deep.qv" }, options);
-		const std::string err_tail = r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+		std::string err_tail;
+		QuovenRun r = run_deep_script(dir, err_tail);
 		EXPECT_EQ(r.signal, 0) << err_tail;
 		EXPECT_EQ(r.exit_code, 0) << err_tail;
 		EXPECT_EQ(quoven_after_banner(r.out), "done\n") << err_tail;
@@ -118,12 +126,8 @@ TEST(VisualScriptDeepCalls, DeepExpressionOnWorkerThreadIsRefused) {
 	TempDir dir;
 	dir.write("project.quoven", "[application]\nconfig/name=\"deep expression\"\n");
 	dir.write("deep.qv", expression_script);
-	QuovenRunOptions options;
-	options.cwd = dir.path();
-	options.home = dir.path("home");
-	options.time_limit_s = 120;
-	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "deep.qv" }, options);
-	const std::string err_tail = r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+	std::string err_tail;
+	QuovenRun r = run_deep_script(dir, err_tail);
 	EXPECT_EQ(r.signal, 0) << err_tail;
 	EXPECT_EQ(r.exit_code, 0) << err_tail;
 	EXPECT_EQ(quoven_after_banner(r.out), "6 Null Null\n") << err_tail;
