@@ -184,67 +184,140 @@ static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, co
 	return OK;
 }
 
-// Joins into E the neighbour O across the edge a -> b, continuing E's winding.
-static void _absorb_face(List<RetFace>::Element *p_e, List<RetFace>::Element *p_o, int &r_i, uint32_t p_a, uint32_t p_b, Map<QuickHull::Edge, QuickHull::RetFaceConnect> &p_edges) {
+typedef List<RetFace>::Element RetFaceElement;
+typedef Map<QuickHull::Edge, QuickHull::RetFaceConnect> RetEdgeMap;
+
+// The face across the edge p_a - p_b from p_e: null when the edge is not in
+// p_edges, p_e is on both sides of it or on its only side, with the broken
+// case reported when p_report.
+static RetFaceElement *_neighbour(RetFaceElement *p_e, uint32_t p_a, uint32_t p_b, RetEdgeMap &p_edges, bool p_report) {
 	QV_REPORTS_AS("build"); // a stage of build
-	Vector<int> &indices = p_e->get().indices;
-	const Vector<int> &o = p_o->get().indices;
-	const int os = o.size();
-	for (int j = 0; j < os; j++) {
-		if (o[j] != (int)p_a) {
-			continue;
+	// Runs once: each check leaves it with its report.
+	do {
+		RetEdgeMap::Element *F = p_edges.find(QuickHull::Edge(p_a, p_b));
+		if (!p_report) {
+			return F && F->value().left != F->value().right ? (F->value().left == p_e ? F->value().right : F->value().left) : nullptr;
 		}
-		for (int k = 0; k < os; k++) {
-			const int idx = o[(k + j) % os];
-			const int next = o[(k + j + 1) % os];
-			if (idx == (int)p_b && next == (int)p_a) {
-				break; // round to the shared edge again
-			}
-			if (idx != (int)p_a) {
-				indices.insert(r_i + 1, idx);
-				r_i++;
-			}
-			Map<QuickHull::Edge, QuickHull::RetFaceConnect>::Element *F2 = p_edges.find(QuickHull::Edge(idx, next));
-			ERR_CONTINUE(!F2);
-			if (F2->value().left == p_o) {
-				F2->value().left = p_e;
-			} else if (F2->value().right == p_o) {
-				F2->value().right = p_e;
-			}
-		}
-		break;
-	}
+		ERR_CONTINUE(!F);
+		RetFaceElement *O = F->value().left == p_e ? F->value().right : F->value().left;
+		ERR_CONTINUE(O == p_e);
+		ERR_CONTINUE(O == NULL);
+		return O;
+	} while (false);
+	return nullptr;
 }
 
-// Merges every pair of neighbouring output faces whose planes are approximately equal.
-static void _join_coplanar(List<RetFace> &p_faces, Map<QuickHull::Edge, QuickHull::RetFaceConnect> &p_edges) {
-	QV_REPORTS_AS("build"); // a stage of build
-	for (List<RetFace>::Element *E = p_faces.front(); E; E = E->next()) {
-		for (int i = 0; i < E->get().indices.size(); i++) {
-			const Vector<int> &indices = E->get().indices;
-			const uint32_t a = indices[i];
-			const uint32_t b = indices[(i + 1) % indices.size()];
+// Merges into each face, in list order, every face that reaches it across
+// edges through faces whose planes approximately equal its own; the merged
+// polygon is the outline of them all, starting where the face's own indices
+// do and going on in their winding.
+//
+// The outline is taken whole, not grown one neighbour at a time by splicing
+// the neighbour's vertices in beside the shared edge: points of a grid lying
+// in the plane of a side become vertices inside that side when taken as
+// apexes before the side was reached, and the triangles round such a vertex
+// share two edges with the grown face, or touch it at a vertex. Spliced in,
+// those gave a polygon passing a vertex twice or running along an edge both
+// ways, an edge with the face on both sides (reported as a face joined to
+// itself), faces wound the wrong way and an edge list that no longer matched
+// the faces. Inner vertices are not part of the outline, and an edge between
+// two merged faces leaves the edge map. A group whose outline is not one
+// loop passing each vertex once stays as the triangles it was.
+static void _join_coplanar(List<RetFace> &p_faces, RetEdgeMap &p_edges) {
+	Set<RetFaceElement *> done; // the faces before E: each has had its turn
+	for (RetFaceElement *E = p_faces.front(); E; E = E->next()) {
+		done.insert(E);
+		const Plane plane = E->get().plane;
 
-			Map<QuickHull::Edge, QuickHull::RetFaceConnect>::Element *F = p_edges.find(QuickHull::Edge(a, b));
-			ERR_CONTINUE(!F);
-			List<RetFace>::Element *O = F->value().left == E ? F->value().right : F->value().left;
-			ERR_CONTINUE(O == E);
-			ERR_CONTINUE(O == NULL);
-			if (!O->get().plane.is_equal_approx(E->get().plane)) {
-				continue;
+		// The group, gathered across edges from E.
+		Vector<RetFaceElement *> group;
+		Set<RetFaceElement *> in_group;
+		group.push_back(E);
+		in_group.insert(E);
+		for (int g = 0; g < group.size(); g++) {
+			const Vector<int> &idx = group[g]->get().indices;
+			for (int k = 0; k < idx.size(); k++) {
+				RetFaceElement *O = _neighbour(group[g], idx[k], idx[(k + 1) % idx.size()], p_edges, true);
+				if (!O || in_group.has(O) || done.has(O) || !O->get().plane.is_equal_approx(plane)) {
+					continue;
+				}
+				group.push_back(O);
+				in_group.insert(O);
 			}
+		}
+		if (group.size() == 1) {
+			continue;
+		}
 
-			_absorb_face(E, O, i, a, b, p_edges);
-			for (Map<QuickHull::Edge, QuickHull::RetFaceConnect>::Element *G = p_edges.front(); G; G = G->next()) {
-				if (G->value().left == O) {
-					G->value().left = nullptr;
+		// Its outline: every edge of its faces whose other side is outside it,
+		// from each vertex to the next.
+		Map<int, int> outline;
+		bool one_loop = true;
+		for (int g = 0; g < group.size() && one_loop; g++) {
+			const Vector<int> &idx = group[g]->get().indices;
+			for (int k = 0; k < idx.size(); k++) {
+				const int u = idx[k], v = idx[(k + 1) % idx.size()];
+				RetFaceElement *O = _neighbour(group[g], u, v, p_edges, false);
+				if (O && in_group.has(O)) {
+					continue;
 				}
-				if (G->value().right == O) {
-					G->value().right = nullptr;
+				if (outline.has(u)) {
+					one_loop = false; // the outline passes u twice
+					break;
+				}
+				outline.insert(u, v);
+			}
+		}
+		int start = -1;
+		const Vector<int> &own = E->get().indices;
+		for (int k = 0; k < own.size() && start == -1; k++) {
+			if (outline.has(own[k])) {
+				start = own[k];
+			}
+		}
+		if (start == -1 && outline.size()) {
+			start = outline.front()->key();
+		}
+		Vector<int> loop;
+		for (int u = start; one_loop && u != -1;) {
+			loop.push_back(u);
+			Map<int, int>::Element *N = outline.find(u);
+			u = N ? N->value() : -1;
+			if (u == start) {
+				break;
+			}
+			if (u == -1 || loop.size() > outline.size()) {
+				one_loop = false;
+			}
+		}
+		if (!one_loop || loop.size() != outline.size() || loop.size() < 3) {
+			continue;
+		}
+
+		// The edges inside the group go; those round it now border E.
+		for (int g = 0; g < group.size(); g++) {
+			const Vector<int> &idx = group[g]->get().indices;
+			for (int k = 0; k < idx.size(); k++) {
+				RetEdgeMap::Element *F = p_edges.find(QuickHull::Edge(idx[k], idx[(k + 1) % idx.size()]));
+				if (!F) {
+					continue;
+				}
+				QuickHull::RetFaceConnect &fc = F->value();
+				if (fc.left && fc.right && in_group.has(fc.left) && in_group.has(fc.right)) {
+					p_edges.erase(F);
+					continue;
+				}
+				if (fc.left && in_group.has(fc.left)) {
+					fc.left = E;
+				}
+				if (fc.right && in_group.has(fc.right)) {
+					fc.right = E;
 				}
 			}
-			p_edges.erase(F);
-			p_faces.erase(O);
+		}
+		E->get().indices = loop;
+		for (int g = 1; g < group.size(); g++) {
+			p_faces.erase(group[g]);
 		}
 	}
 }

@@ -3,6 +3,8 @@
 
 #include "core/math/quick_hull.h"
 
+#include "core/math/aabb.h"
+
 #include "tests/core/math/geometry_test_support.h"
 #include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 
 namespace QV_TEST_UNIT {
@@ -43,19 +46,26 @@ std::vector<std::pair<int, int>> edges_of(const Geometry::MeshData &p_mesh) {
 void expect_closed(const Geometry::MeshData &p_mesh);
 
 // Every face: outward plane through its vertices, wound clockwise seen from
-// outside, and every vertex of the input on or below it.
-void expect_closed_convex(const Geometry::MeshData &p_mesh, const Vector3 &p_inside) {
+// outside, passing each of its vertices once, and every vertex of the input
+// on or below it (within p_slack). The winding is judged on the whole
+// polygon, as a joined face may start with vertices along one of its sides.
+void expect_closed_convex(const Geometry::MeshData &p_mesh, const Vector3 &p_inside, real_t p_slack = 1e-5) {
 	for (int i = 0; i < p_mesh.faces.size(); i++) {
 		const Geometry::MeshData::Face &f = p_mesh.faces[i];
 		ASSERT_GE(f.indices.size(), 3);
-		const Vector3 a = p_mesh.vertices[f.indices[0]], b = p_mesh.vertices[f.indices[1]], c = p_mesh.vertices[f.indices[2]];
-		EXPECT_TRUE(((a - c).cross(a - b)).normalized().is_equal_approx(f.plane.normal)) << i;
+		EXPECT_EQ(std::set<int>(f.indices.ptr(), f.indices.ptr() + f.indices.size()).size(), (size_t)f.indices.size()) << i;
+		const Vector3 a = p_mesh.vertices[f.indices[0]];
+		Vector3 counter_clockwise;
+		for (int j = 1; j + 1 < f.indices.size(); j++) {
+			counter_clockwise += (p_mesh.vertices[f.indices[j]] - a).cross(p_mesh.vertices[f.indices[j + 1]] - a);
+		}
+		EXPECT_TRUE((-counter_clockwise).normalized().is_equal_approx(f.plane.normal)) << i;
 		EXPECT_LT(f.plane.distance_to(p_inside), 0) << i;
 		for (int j = 0; j < f.indices.size(); j++) {
 			EXPECT_NEAR(f.plane.distance_to(p_mesh.vertices[f.indices[j]]), 0, 1e-5) << i;
 		}
 		for (int j = 0; j < p_mesh.vertices.size(); j++) {
-			EXPECT_LE(f.plane.distance_to(p_mesh.vertices[j]), 1e-5) << i << " " << j;
+			EXPECT_LE(f.plane.distance_to(p_mesh.vertices[j]), p_slack) << i << " " << j;
 		}
 	}
 	expect_closed(p_mesh);
@@ -133,6 +143,79 @@ TEST(QuickHull, GridPointsInFacePlanesKeepTheHullClosed) {
 		centre += points[i];
 	}
 	expect_closed_convex(mesh, centre / points.size());
+}
+
+// Points of the grid of p_step within p_half_steps steps of the origin on
+// each axis: all of them, or p_count drawn (repeats allowed) with a fixed seed.
+Vector<Vector3> grid_points(real_t p_step, int p_half_steps, int p_count, uint32_t p_seed) {
+	Vector<Vector3> points;
+	const int side = 2 * p_half_steps + 1;
+	std::mt19937 rng(p_seed);
+	const int count = p_count ? p_count : side * side * side;
+	for (int i = 0; i < count; i++) {
+		int c[3];
+		for (int k = 0; k < 3; k++) {
+			c[k] = p_count ? int(rng() % side) : (k == 0 ? i / (side * side) : k == 1 ? (i / side) % side : i % side);
+		}
+		points.push_back(Vector3(c[0] - p_half_steps, c[1] - p_half_steps, c[2] - p_half_steps) * p_step);
+	}
+	return points;
+}
+
+TEST(QuickHull, CoarseGridsGiveAClosedConvexHull) {
+	// Many points of a coarse grid lie exactly in the planes of faces and on
+	// the lines of edges, and some become vertices inside a flat side: joined
+	// into polygons, these gave faces passing a vertex twice or wound the
+	// wrong way, faces of two vertices, edges no face had, and reports of a
+	// face joined to itself.
+	struct Grid {
+		real_t step;
+		int half_steps;
+		int count; // 0 for the full grid
+		uint32_t seed;
+		// Each point as three digits, its grid steps from -half_steps on
+		// x, y and z: points drawn once, kept as they came.
+		const char *digits;
+	};
+	const Grid grids[] = {
+		{ 1.75f, 2, 0, 0, "243 401 322 232 013 343 401 113 210 212 223 232 401 331 202 231 211 331 422 111 122 344 410 322 211 341 323 243 234 142 404 322 332 131 010 202 101 102 111 132 312 332 130 034 142 200 332 222 342 321 210 243 311 421 334 423 203 412 341 411 144 323 302 112 230" },
+		{ 1.75f, 2, 0, 0, nullptr },
+		{ 0.5f, 4, 0, 0, nullptr },
+		{ 1, 3, 0, 0, nullptr },
+		{ 1, 4, 0, 0, nullptr },
+		{ 0.5f, 8, 60, 1, nullptr },
+		{ 1, 2, 40, 2, nullptr },
+		{ 1, 3, 80, 3, nullptr },
+		{ 1.75f, 2, 65, 4, nullptr },
+		{ 1.75f, 2, 30, 5, nullptr },
+		{ 0.5f, 6, 120, 6, nullptr },
+		{ 1.75f, 3, 116, 106, nullptr },
+		{ 1, 6, 109, 249, nullptr },
+	};
+	for (const Grid &g : grids) {
+		Vector<Vector3> points;
+		if (g.digits) {
+			for (const char *d = g.digits; d[0]; d += d[3] ? 4 : 3) {
+				points.push_back(Vector3(d[0] - '0' - g.half_steps, d[1] - '0' - g.half_steps, d[2] - '0' - g.half_steps) * g.step);
+			}
+		} else {
+			points = grid_points(g.step, g.half_steps, g.count, g.seed);
+		}
+		SCOPED_TRACE(testing::Message() << points.size() << " points, step " << g.step << " within " << g.step * g.half_steps << ", seed " << g.seed);
+		Geometry::MeshData mesh;
+		ErrorCapture capture;
+		ASSERT_EQ(QuickHull::build(points, mesh), OK);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+		Vector3 centre;
+		AABB box(points[0], Vector3());
+		for (int i = 0; i < points.size(); i++) {
+			centre += points[i];
+			box.expand_to(points[i]);
+		}
+		// Points less than the tolerance (0.003 of the sum of the box's
+		// sides) above a face are taken as lying in it.
+		expect_closed_convex(mesh, centre / points.size(), 0.003f * (box.size.x + box.size.y + box.size.z));
+	}
 }
 
 // The cube of side p_side at p_offset on every axis, and p_apex (in the
