@@ -199,8 +199,9 @@ static RetFaceElement *_neighbour(RetFaceElement *p_e, uint32_t p_a, uint32_t p_
 			return F && F->value().left != F->value().right ? (F->value().left == p_e ? F->value().right : F->value().left) : nullptr;
 		}
 		ERR_CONTINUE(!F);
-		RetFaceElement *O = F->value().left == p_e ? F->value().right : F->value().left;
-		ERR_CONTINUE(O == p_e);
+		RetFaceElement *const E = p_e; // the name the reports give
+		RetFaceElement *O = F->value().left == E ? F->value().right : F->value().left;
+		ERR_CONTINUE(O == E);
 		ERR_CONTINUE(O == NULL);
 		return O;
 	} while (false);
