@@ -15,6 +15,7 @@
 #include "core/base/thread.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
+#include "core/string/core_string_names.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/array_private.h"
 #include "core/variant/variant_call.h"
@@ -1186,7 +1187,10 @@ QV_FORCE_INLINE QVScriptFunction *QVScriptFunction::_cached_method(QVScriptInsta
 	const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
 	const CallCache::Method method = r_cache.find_method(generation, script);
 	if (unlikely(!method.hit)) {
-		QVScriptFunction *const found = p_instance->_find(p_name);
+		// "free" is the object's own, before any script method: a script
+		// function of that name never answers a call, which goes the
+		// engine's way and deletes the object.
+		QVScriptFunction *const found = p_name == CoreStringNames::get_singleton()->free_ ? nullptr : p_instance->_find(p_name);
 		r_cache.fill_method(generation, script, found);
 		return found;
 	}
