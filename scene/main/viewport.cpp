@@ -2,6 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
+#include "core/object/method_bind.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
@@ -289,10 +290,13 @@ void Viewport::_update_canvas_items(Node *p_node) {
 			return; // a nested viewport redraws its own items
 		}
 		// Canvas items live in an area above this one; they are reached by
-		// their registered redraw method.
-		static const StringName update_name = "update";
-		if (p_node->is_class("CanvasItem")) {
-			p_node->call(update_name);
+		// their registered redraw method, called as the engine's own: a
+		// script function named "update" on the item must not take the
+		// redraw's place.
+		MethodBind *const redraw = ClassDB::get_method("CanvasItem", "update");
+		if (redraw && p_node->is_class("CanvasItem")) {
+			Variant::CallError err;
+			redraw->call(p_node, nullptr, 0, err);
 		}
 	}
 	const int count = p_node->get_child_count();
