@@ -92,8 +92,7 @@ private:
 	float speed_scale = 1.0;
 	mutable int pending_update = 0; // busy depth: above 0 while the records are walked
 	int uid = 0; // the last uid handed out
-	int queued_removals = 0; // deferred removals by uid this tween queued that have not run yet
-	int stale_removals = 0; // of those, the ones queued before the last remove_all (they run first)
+	uint32_t removal_generation = 0; // advanced by every remove_all, which hands the uids out again from 1
 
 	List<InterpolateData> interpolates; // insertion order
 	List<PendingCommand> pending_commands; // arrival order
@@ -117,6 +116,7 @@ private:
 	void _tween_step(float p_delta);
 	// Queues the removal of a finished record.
 	void _queue_remove_by_uid(int uid);
+	void _queue_removal(int64_t p_tagged);
 	void _set_records_active(Object *p_object, const StringName &p_key, bool p_all, bool p_active);
 
 	// The registry's live-object test, under the name the command checks report.
@@ -153,7 +153,7 @@ public:
 	bool resume_all();
 	bool remove(Object *p_object, StringName p_key);
 	bool remove_all();
-	void _remove_by_uid(int uid);
+	void _remove_by_uid(int64_t uid);
 
 	// Processing (tween_process.cpp).
 	bool seek(real_t p_time);

@@ -214,30 +214,41 @@ bool Tween::remove_all() {
 	set_active(false);
 	interpolates.clear();
 	uid = 0;
-	// Removals already queued name uids that new records will take again.
-	stale_removals = queued_removals;
+	removal_generation++;
 	return true;
 }
 
+// A removal this tween queues carries the generation it was queued in:
+// remove_all hands the uids out again, and a removal queued before it would
+// take out the new record that got its uid. The tag tells the queued calls
+// from a script's own call of _remove_by_uid, which names a uid as it is.
+static constexpr int64_t QUEUED_REMOVAL = int64_t(1) << 62;
+static constexpr uint32_t GENERATION_MASK = 0x3fffffff;
+
 void Tween::_queue_remove_by_uid(int p_uid) {
-	queued_removals++;
-	call_deferred("_remove_by_uid", p_uid, Variant(), Variant(), Variant(), Variant());
+	_queue_removal(QUEUED_REMOVAL | (int64_t(removal_generation & GENERATION_MASK) << 32) | uint32_t(p_uid));
 }
 
-void Tween::_remove_by_uid(int p_uid) {
-	if (queued_removals > 0) {
-		queued_removals--;
-		if (stale_removals > 0) {
-			stale_removals--;
-			return;
-		}
+void Tween::_queue_removal(int64_t p_tagged) {
+	call_deferred("_remove_by_uid", p_tagged, Variant(), Variant(), Variant(), Variant());
+}
+
+void Tween::_remove_by_uid(int64_t p_uid) {
+	const bool queued = p_uid >= 0 && (p_uid & QUEUED_REMOVAL) != 0;
+	if (queued && uint32_t(p_uid >> 32 & GENERATION_MASK) != (removal_generation & GENERATION_MASK)) {
+		return; // queued before a remove_all: its uid now names another record
 	}
 	if (pending_update != 0) {
-		_queue_remove_by_uid(p_uid);
+		if (queued) {
+			_queue_removal(p_uid);
+		} else {
+			_queue_remove_by_uid(int(p_uid));
+		}
 		return;
 	}
+	const int target = int(uint32_t(p_uid));
 	for (List<InterpolateData>::Element *E = interpolates.front(); E; E = E->next()) {
-		if (E->get().uid == p_uid) {
+		if (E->get().uid == target) {
 			interpolates.erase(E);
 			return;
 		}

@@ -238,6 +238,34 @@ TEST_F(TweenTest, AStaleRemovalCannotTakeARecordMadeAfterRemoveAll) {
 	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:y)", "tween_step(Target,:position:y,0.5,4)" }));
 }
 
+TEST_F(TweenTest, AScriptsOwnRemovalByUidIsNotTakenForAStaleOne) {
+	// Between the finished record's queued removal and its run, remove_all
+	// hands uids 1 and 2 out again, and a script removes uid 2 itself: that
+	// removal takes its record at once, and the stale one takes none.
+	signals->hook = [&](const std::string &p_entry) {
+		if (p_entry == "tween_completed(Target,:position:x)") {
+			signals->call_deferred("rec0", "make", Variant(), Variant(), Variant(), Variant());
+		} else if (p_entry == "make()") {
+			tween->remove_all();
+			EXPECT_TRUE(tween->interpolate_property(target, NodePath("position:y"), 0, 8, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+			EXPECT_TRUE(tween->interpolate_property(target, NodePath("rotation"), 0, 8, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+			const Variant two = 2;
+			const Variant *args[1] = { &two };
+			Variant::CallError err;
+			tween->call("_remove_by_uid", args, 1, err);
+		}
+	};
+	move_x(target, 0, 1, 0.25f);
+	tween->start();
+	frame(0.5f);
+	signals->hook = nullptr;
+	take_log();
+	queue->flush();
+	tween->start();
+	frame(0.5f);
+	EXPECT_EQ(take_log(), Log({ "tween_started(Target,:position:y)", "tween_step(Target,:position:y,0.5,4)" }));
+}
+
 TEST_F(TweenTest, ChangingTheProcessModeMovesARunningTween) {
 	move_x(target, 0, 10, 1);
 	tween->start();
