@@ -305,6 +305,8 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 	}
 	ERR_FAIL_COND(!texture->active);
 	ERR_FAIL_COND(texture->render_target);
+	// A null image has no format to compare: the check below would read
+	// through it.
 	ERR_FAIL_COND(p_image.is_null());
 	ERR_FAIL_COND(texture->format != p_image->get_format());
 	ERR_FAIL_COND(texture->type == RedoruRezize::TEXTURE_TYPE_EXTERNAL);
