@@ -95,6 +95,9 @@ RID RedoruRezizeScene::scenario_create() {
 	scenario->octree.set_pair_callback(_instance_pair, this);
 	scenario->octree.set_unpair_callback(_instance_unpair, this);
 
+	// The probes' shadow atlas takes its handle here, before the reflection
+	// atlas; its depth is given at its first use (_reflection_probe_shadow_atlas).
+	scenario->reflection_probe_shadow_atlas = RSG::scene_render->shadow_atlas_create();
 	scenario->reflection_atlas = RSG::scene_render->reflection_atlas_create();
 	return scenario->own_rid;
 }

@@ -79,7 +79,8 @@ public:
 		List<Instance *> directional_lights; // directional light instances placed here
 		RID environment;
 		RID fallback_environment;
-		RID reflection_probe_shadow_atlas; // made when a probe that casts shadows first draws
+		RID reflection_probe_shadow_atlas; // made with the scenario, sized when a probe that casts shadows first draws
+		bool reflection_probe_shadow_atlas_sized = false;
 		RID reflection_atlas;
 		SelfList<Instance>::List instances; // every instance placed here
 	};

@@ -18,17 +18,17 @@ const int REFLECTION_PROBE_MAX_STEPS = 6 + 250;
 
 // Most scenarios never hold a probe that casts shadows (every world makes
 // one, and the threaded server makes a few ahead): the atlas's 4 MiB of
-// depth is made for the first such probe. Made with each scenario, it
+// depth is given at the first such probe. Sized with each scenario, it
 // raised the demo's peak memory from 155 MB to 172 MB for nothing.
 RID RedoruRezizeScene::_reflection_probe_shadow_atlas(Scenario *p_scenario) {
-	if (!p_scenario->reflection_probe_shadow_atlas.is_valid()) {
-		const RID atlas = RSG::scene_render->shadow_atlas_create();
+	if (!p_scenario->reflection_probe_shadow_atlas_sized) {
+		p_scenario->reflection_probe_shadow_atlas_sized = true;
+		const RID atlas = p_scenario->reflection_probe_shadow_atlas;
 		RSG::scene_render->shadow_atlas_set_size(atlas, 1024);
 		static const int quadrant_subdivisions[4] = { 4, 4, 4, 8 };
 		for (int i = 0; i < 4; i++) {
 			RSG::scene_render->shadow_atlas_set_quadrant_subdivision(atlas, i, quadrant_subdivisions[i]);
 		}
-		p_scenario->reflection_probe_shadow_atlas = atlas;
 	}
 	return p_scenario->reflection_probe_shadow_atlas;
 }

@@ -175,7 +175,14 @@ TEST_F(Scene3DReflection, TheProbeShadowAtlasWaitsForTheFirstProbeWithShadows) {
 	};
 	RID fresh;
 	EXPECT_EQ(atlases_made(calls_of([&]() { fresh = server->scenario_create(); })), 0);
-	server->free(fresh); // never made one: nothing to free
+	// Its handle is taken with the scenario's, before the reflection atlas's,
+	// so the handles made after a scenario number as they would with the
+	// atlas sized there.
+	const auto *record = scene()->scenario_owner.get_or_null(fresh);
+	ASSERT_TRUE(record && record->reflection_probe_shadow_atlas.is_valid());
+	EXPECT_EQ(record->reflection_probe_shadow_atlas.get_id(), fresh.get_id() + 1);
+	EXPECT_EQ(record->reflection_atlas.get_id(), fresh.get_id() + 2);
+	server->free(fresh);
 
 	RID p = probe(Transform(), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
 	flush();
