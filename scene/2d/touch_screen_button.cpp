@@ -77,8 +77,7 @@ bool TouchScreenButton::_hidden_by_mode() const {
 	return visibility_mode == VISIBILITY_TOUCHSCREEN_ONLY && !OS::get_singleton()->has_touchscreen_ui_hint();
 }
 
-// The bit nearest to the point, as the mask rounds; a point in the last half
-// pixel of a row or column reads that pixel rather than one past the edge.
+// The bit nearest to the point, as the mask rounds.
 bool TouchScreenButton::_mask_hit(const Vector2 &p_local) const {
 	const Size2 size = bitmask->get_size();
 	if (p_local.x < 0 || p_local.x >= size.x || p_local.y < 0 || p_local.y >= size.y) {

@@ -26,8 +26,10 @@ uint32_t AudioRBResampler::_increment() const {
 
 Error AudioRBResampler::setup(int p_channels, int p_src_rate, int p_target_rate, int p_buffer_msec, int p_minbuff_needed) {
 	ERR_FAIL_COND_V(p_channels != 1 && p_channels != 2 && p_channels != 4 && p_channels != 6, ERR_INVALID_PARAMETER);
-	// A zero step would divide by zero in ready_output_frames(); a step that
-	// does not fit 32 bits would wrap the position.
+	// A zero step would divide by zero in ready_output_frames(). A step of
+	// 2^31 or more takes 2^18 source frames or more for one output frame,
+	// more than the largest ring holds (2^18, one frame always free): setup
+	// would answer OK and the resampler never give a frame.
 	ERR_FAIL_COND_V(p_src_rate <= 0 || p_target_rate <= 0, ERR_INVALID_PARAMETER);
 	const uint64_t step = ((uint64_t)p_src_rate << FRACTION_BITS) / (uint64_t)p_target_rate;
 	ERR_FAIL_COND_V(step == 0 || step > 0x7fffffff, ERR_INVALID_PARAMETER);
