@@ -46,10 +46,12 @@ TEST(AudioRBResampler, RefusesWhatItCannotCarry) {
 	ErrorCapture errors(true);
 	// Channels, source rate, target rate, buffer time: a channel count the
 	// mix has no case for, a rate step of zero (no rate, or a source below
-	// 1/8192 of the target), a step past 31 bits, and a ring of 2^19 frames
+	// 1/8192 of the target), steps of 2^31 and past 32 bits (one output
+	// frame would take more source frames than the largest ring holds, so
+	// an accepted setup would never give a frame), and a ring of 2^19 frames
 	// (10 s at 44100 Hz) whose fixed-point position would pass 31 bits.
 	const int bad[][4] = { { 3, 44100, 44100, 500 }, { 0, 44100, 44100, 500 }, { 2, 0, 44100, 500 }, { 2, 44100, 0, 500 },
-		{ 2, 1, 48000, 500 }, { 2, 0x7fffffff, 1, 0 }, { 2, 44100, 44100, 10000 } };
+		{ 2, 1, 48000, 500 }, { 2, 262144, 1, 500 }, { 2, 0x7fffffff, 1, 0 }, { 2, 44100, 44100, 10000 } };
 	for (const auto &b : bad) {
 		EXPECT_EQ(rb.setup(b[0], b[1], b[2], b[3], 0), ERR_INVALID_PARAMETER) << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
 	}
