@@ -5,12 +5,6 @@
 
 namespace {
 
-// Most working memory a script's node is given (about 16 million slots,
-// some 400 MB). The call block holds it, and the block's size is counted in
-// an int: from about 89 million slots on, the slots alone pass 2^31 bytes,
-// the size wraps and the block made from it is written past its end.
-const int VS_CUSTOM_MAX_WORKING_MEMORY = 1 << 24;
-
 class VisualScriptNodeInstanceCustomNode : public VisualScriptNodeInstance {
 public:
 	VisualScriptInstance *instance = nullptr;
@@ -166,12 +160,11 @@ VisualScriptNodeInstance *VisualScriptCustomNode::instance(VisualScriptInstance 
 	const int out_count = get_output_value_port_count();
 	instance->in_count = MAX(0, in_count);
 	instance->out_count = MAX(0, out_count);
-	// What the script asks, except where the call block could not be made
-	// from it: a negative size would shrink the block below the slots of the
-	// other nodes, and one past VS_CUSTOM_MAX_WORKING_MEMORY would wrap its
-	// size; such a node gets none.
-	const int64_t asked = _script_call("_get_working_memory_size");
-	instance->work_mem_size = asked < 0 || asked > VS_CUSTOM_MAX_WORKING_MEMORY ? 0 : int(asked);
+	// What the script asks, except a negative size, which would shrink the
+	// call block below the slots of the other nodes: such a node gets none.
+	// A size the function cannot hold refuses the function when it is set up.
+	const int asked = _script_call("_get_working_memory_size");
+	instance->work_mem_size = MAX(0, asked);
 	return instance;
 }
 

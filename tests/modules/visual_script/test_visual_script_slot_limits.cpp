@@ -30,7 +30,9 @@ namespace QV_TEST_UNIT {
 // return's slot, the spare slot for unconnected outputs and an operator's
 // output (2 + 3) read by the return, the last of them. A slot past 2^24
 // was read as some default value: "over" and "far" gave 2, not 5 (and one
-// whose index fell past the default table stopped the program).
+// whose index fell past the default table stopped the program). "beyond"
+// asks more than the function could hold on its own: it is refused the
+// same way, not run with no working memory.
 TEST(VisualScriptLimits, AFunctionWithMoreSlotsThanAnInputCanNumberIsRefused) {
 	TempDir dir;
 	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Slots\"\n");
@@ -58,9 +60,10 @@ TEST(VisualScriptLimits, AFunctionWithMoreSlotsThanAnInputCanNumberIsRefused) {
 			"\tadd(vs, \"fits\", (1 << 24) - 3, 0)\n"
 			"\tadd(vs, \"over\", (1 << 24) - 2, 10)\n"
 			"\tadd(vs, \"far\", 1 << 24, 20)\n"
+			"\tadd(vs, \"beyond\", (1 << 24) + 1, 30)\n"
 			"\tvar o = Reference.new()\n"
 			"\to.set_script(vs)\n"
-			"\tprint(o.call(\"fits\"), \" \", o.call(\"over\"), \" \", o.call(\"far\"))\n"
+			"\tprint(o.call(\"fits\"), \" \", o.call(\"over\"), \" \", o.call(\"far\"), \" \", o.call(\"beyond\"))\n"
 			"\tquit()\n");
 	QuovenRunOptions options;
 	options.cwd = dir.path();
@@ -70,11 +73,11 @@ TEST(VisualScriptLimits, AFunctionWithMoreSlotsThanAnInputCanNumberIsRefused) {
 	const std::string err = r.err.substr(0, 3000);
 	EXPECT_EQ(r.signal, 0) << err;
 	EXPECT_EQ(r.exit_code, 0) << err;
-	EXPECT_EQ(quoven_after_banner(r.out), "5 Null Null\n") << err;
-	for (const char *name : { "over", "far" }) {
+	EXPECT_EQ(quoven_after_banner(r.out), "5 Null Null Null\n") << err;
+	for (const char *name : { "over", "far", "beyond" }) {
 		EXPECT_EQ(count_of(r.err, std::string("Function \"") + name + "\" of a visual script needs more than 16777216 value slots"), 1u) << err;
 	}
-	EXPECT_EQ(count_of(r.err, "value slots"), 2u) << err;
+	EXPECT_EQ(count_of(r.err, "value slots"), 3u) << err;
 	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << err;
 }
 
