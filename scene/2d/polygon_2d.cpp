@@ -150,6 +150,7 @@ bool Polygon2D::_build_weights(Node *p_skeleton, int p_count, Vector<int> &r_bon
 }
 
 bool Polygon2D::_build_indices(const Vector<Vector2> &points, Vector<int> &r_indices) const {
+	QV_REPORTS_AS("_notification"); // a step of the drawing, whose reports name it
 	if (invert || polygons.size() == 0) {
 		r_indices = Geometry::triangulate_polygon(points);
 		return r_indices.size() > 0;

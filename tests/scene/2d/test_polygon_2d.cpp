@@ -119,6 +119,7 @@ TEST_F(Polygon2DTest, SubPolygonsShareThePointsAndBadIndicesAreReportedAndDroppe
 	EXPECT_EQ(c->points.size(), 5);
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last(), "Condition \"idx < 0 || idx >= points.size()\" is true. Continuing.");
+	EXPECT_TRUE(errors.has_from("_notification", "Condition \"idx < 0 || idx >= points.size()\" is true. Continuing.")) << "the drawing's report";
 	ASSERT_GE(c->indices.size(), 3);
 	EXPECT_EQ(c->indices.size() % 3, 0);
 	for (int i = 0; i < c->indices.size(); i++) {
