@@ -159,10 +159,14 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 			e->set_key_field(Gles2List::SORT_KEY_LIGHT_MODE_SHIFT, 2, Gles2List::LIGHTMODE_UNSHADED);
 		} else {
 			// The light copies go to the first element's half, also when only
-			// the missing depth test put it in the alpha half: in the opaque
-			// half they would be drawn first, the group's base pass among them
-			// hidden by what lies in front, and the first element's light then
-			// added on top of whatever covers the geometry.
+			// the missing depth test put it in the alpha half. In the opaque
+			// half the copies are drawn before it, one of them as the group's
+			// base pass, and opaque geometry the key sort puts after them
+			// (an unshaded wall in front, say) covers them, though geometry
+			// without a depth test is meant to be drawn over everything; the
+			// first element's light is then added onto that wall. Where the
+			// wall lies in front the picture is the wall plus one light's
+			// share instead of the geometry with all its lights.
 			_add_light_elements(e, p_instance, to_alpha);
 		}
 	}

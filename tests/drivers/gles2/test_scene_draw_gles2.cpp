@@ -552,6 +552,50 @@ TEST_F(GLES2SceneDrawTest, AlphaIsBlendedOverTheOpaqueResult) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+TEST_F(GLES2SceneDrawTest, AnOpaqueCubeWithoutDepthTestDrawsWholeOverAWallInFrontWithAllItsLights) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	// A white cube lit by a sun and an omni, so its group has a base pass
+	// and a light added on top. Without a depth test it is drawn over
+	// everything, also over the wall nearer the camera that covers its
+	// left half: where the wall lies in front it must look as it does
+	// alone. The wall is unshaded, so the opaque key sort draws it after
+	// every lit element.
+	const RID sun_light = storage->light_create(RedoruRezize::LIGHT_DIRECTIONAL);
+	storage->light_set_param(sun_light, RedoruRezize::LIGHT_PARAM_ENERGY, 0.5f);
+	const RID sun = scene->light_instance_create(sun_light);
+	scene->light_instance_set_transform(sun, Transform(Basis(Vector3(1, 0, 0), float(3.14159265358979 / 3)), Vector3()));
+	const RID omni_light = storage->light_create(RedoruRezize::LIGHT_OMNI);
+	storage->light_set_param(omni_light, RedoruRezize::LIGHT_PARAM_RANGE, 2.0f);
+	storage->light_set_param(omni_light, RedoruRezize::LIGHT_PARAM_ATTENUATION, 1.0f);
+	storage->light_set_param(omni_light, RedoruRezize::LIGHT_PARAM_ENERGY, 0.5f);
+	const RID omni = scene->light_instance_create(omni_light);
+	scene->light_instance_set_transform(omni, Transform(Basis(), Vector3(0, 0, 1)));
+
+	DrawInstance *cube = make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode depth_test_disable, specular_disabled, diffuse_lambert;\nvoid fragment() { ALBEDO = vec3(1.0); }\n"));
+	cube->light_instances.push_back(omni);
+	const std::vector<Pixel2> sunlit = draw({ sun });
+	// Directional lights come last in a cull result.
+	const std::vector<Pixel2> alone = draw({ omni, sun });
+	// The cube spans x 20..43; the wall, x -1..0 at z 1..2, spans 8..31.
+	const int covered = 26, uncovered = 38, wall_only = 12, row = 24;
+	// Both lights reach the cube, and their sum is short of white.
+	for (int x : { covered, uncovered }) {
+		ASSERT_GT(at(alone, x, row).r, at(sunlit, x, row).r + 40) << x;
+		ASSERT_LT(at(alone, x, row).r, 240) << x;
+	}
+
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(0.0, 0.0, 0.5); }\n"), Vector3(-0.5f, 0, 1.5f));
+	const std::vector<Pixel2> walled = draw({ omni, sun });
+	EXPECT_TRUE(pixel2_near(at(walled, covered, row), at(alone, covered, row))) << "in front of the wall; the sun alone gives " << at(sunlit, covered, row).r;
+	EXPECT_TRUE(pixel2_near(at(walled, uncovered, row), at(alone, uncovered, row))) << "beside the wall";
+	EXPECT_TRUE(pixel2_near(at(walled, wall_only, row), { 0, 0, 128, 255 })) << "the wall";
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+	scene->free(sun);
+	scene->free(omni);
+	storage->free(sun_light);
+	storage->free(omni_light);
+}
+
 // ---- post effects ----
 
 TEST_F(GLES2SceneDrawTest, AdjustmentsAndGlowRunAfterTheView) {
