@@ -231,7 +231,9 @@ void PowerX11::check_proc_acpi_battery(const String &p_node, bool *r_have_batter
 		}
 	}
 
-	// A design capacity of 0 says nothing of the charge: unknown, not a division by zero.
+	// A design capacity of 0 says nothing of the charge: unknown. Divided by,
+	// it gives an infinite or NaN share whose conversion to int is undefined
+	// (0% on x86).
 	int pct = -1;
 	if (maximum > 0 && remaining >= 0) {
 		pct = int(float(remaining) / float(maximum) * 100.0f);
