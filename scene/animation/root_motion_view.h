@@ -15,10 +15,11 @@ class RootMotionView : public VisualInstance {
 
 public:
 	// Cells drawn on each side of the origin at most. The grid is redrawn
-	// every frame the motion moves it, 16 vertices a cell squared: at this
-	// limit a million vertices a frame, past it a stall each frame (and at
-	// ten thousand cells, gigabytes).
-	static const int MAX_CELLS = 256;
+	// every frame the motion moves it, 16 vertices a cell squared, each kept
+	// with its colour (28 bytes): at this limit 16.8 million vertices, near
+	// half a gigabyte held by the server for one redraw; past it gigabytes,
+	// all from two numbers a scene may hold.
+	static const int MAX_CELLS = 1024;
 
 private:
 	NodePath path;

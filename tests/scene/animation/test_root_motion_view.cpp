@@ -22,15 +22,26 @@ public:
 	};
 	std::vector<std::vector<Vertex>> redraws;
 	Color current;
+	// Set: vertices are only counted, and neither they nor their colours
+	// are kept or passed on (a grid of millions of them).
+	bool count_only = false;
+	size_t counted = 0;
 	void immediate_clear(RID p_immediate) override {
 		redraws.emplace_back();
 		ServerSpy::immediate_clear(p_immediate);
 	}
 	void immediate_color(RID p_immediate, const Color &p_color) override {
+		if (count_only) {
+			return;
+		}
 		current = p_color;
 		ServerSpy::immediate_color(p_immediate, p_color);
 	}
 	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override {
+		if (count_only) {
+			counted++;
+			return;
+		}
 		if (!redraws.empty()) {
 			redraws.back().push_back({ p_vertex, current });
 		}
@@ -156,6 +167,22 @@ TEST_F(RootMotionViewTest, AGridThatCannotBeDrawnIsReportedOnce) {
 	frame();
 	ASSERT_EQ(grid->redraws.size(), 1u);
 	EXPECT_EQ(grid->redraws[0].size(), 12u * 12u * 4u);
+	// Hundreds of cells each way, as a radius of 30 at a tenth of a unit
+	// gives, are drawn in full and unreported.
+	grid->count_only = true;
+	view->set_radius(30);
+	view->set_cell_size(0.1f); // 301 cells each way
+	frame();
+	ASSERT_EQ(grid->redraws.size(), 2u);
+	EXPECT_EQ(grid->counted, size_t(2 * 301 * 2 * 301 * 4));
+	EXPECT_EQ(errors.count(), 2u);
+	grid->count_only = false;
+	grid->redraws.pop_back();
+	view->set_radius(10);
+	view->set_cell_size(2);
+	frame();
+	ASSERT_EQ(grid->redraws.size(), 2u);
+	grid->redraws.pop_back();
 	// A negative size makes a count below one: the grid is cleared to no lines, unreported.
 	view->set_cell_size(-1);
 	frame();
