@@ -204,6 +204,9 @@ bool TextEdit::_minimap_press() {
 void TextEdit::_minimap_drag() {
 	const float row_h = float(minimap_line_spacing) + minimap_char_size.y;
 	const int height = MIN(int(row_h * v_scroll->get_max()), _get_control_height());
+	// A control no taller than its style margins has no rows to drag over:
+	// divided by 0 the ratio would be infinite or NaN, and by less it would
+	// scroll against the pointer.
 	if (height <= 0) {
 		return;
 	}
