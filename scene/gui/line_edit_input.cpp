@@ -337,9 +337,8 @@ void LineEdit::_key(const InputEventKey *p_key) {
 		update();
 		return;
 	}
-	if (handled == 0) {
-		return;
-	}
+	// Not handled by the table (0: a row that leaves the key alone; -1: no
+	// row): a typed key.
 	if (p_key->get_control() && !p_key->get_alt()) {
 		update();
 		return;

@@ -102,6 +102,31 @@ TEST_F(LineEditInputTest, WhichKeysAreAccepted) {
 	}
 }
 
+// A key the table leaves alone (Up at the start, Down at the end, Alt with
+// a move or a deletion) is a typed key like any other: with a character of
+// its own, the character is typed.
+TEST_F(LineEditInputTest, KeysTheTableLeavesAloneTypeTheirCharacter) {
+	struct Case {
+		int caret;
+		uint32_t key;
+		const char *expect;
+	};
+	const Case cases[] = {
+		{ 0, KEY_UP, "xabc" },
+		{ 3, KEY_DOWN, "abcx" },
+		{ 1, KEY_LEFT | KEY_MASK_ALT, "axbc" },
+		{ 1, KEY_RIGHT | KEY_MASK_ALT, "axbc" },
+		{ 1, KEY_BACKSPACE | KEY_MASK_ALT, "axbc" },
+		{ 1, KEY_DELETE | KEY_MASK_ALT, "abc" }, // Delete never types
+	};
+	for (const Case &c : cases) {
+		with("abc", c.caret);
+		const bool typed = std::string(c.expect) != "abc";
+		EXPECT_EQ(key(c.key & ~MODS, 'x', c.key & MODS), typed) << c.key;
+		EXPECT_EQ(text(), c.expect) << c.key;
+	}
+}
+
 TEST_F(LineEditInputTest, AltMovesLeaveTheSelection) {
 	with("abcdef", 3);
 	field->select(1, 4);
