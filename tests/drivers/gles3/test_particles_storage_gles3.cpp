@@ -251,8 +251,9 @@ TEST_F(GLParticlesStorageTest, AFramesTimeGivesTheStepsOfItsRate) {
 
 TEST_F(GLParticlesStorageTest, TimesTooLongForTheirStepStillEndTheUpdate) {
 	GL_TEST_REQUIRE_CONTEXT();
-	// Each case subtracts a step that no longer changes the time left in
-	// single precision; the update must return with one step taken.
+	// Each case either subtracts a step that no longer changes the time left
+	// in single precision or would take millions of steps; the update must
+	// return with the time left dropped.
 	const struct {
 		const char *name;
 		int fixed_fps;
@@ -262,6 +263,9 @@ TEST_F(GLParticlesStorageTest, TimesTooLongForTheirStepStillEndTheUpdate) {
 		{ "an endless pre-process", 0, INFINITY, 0 },
 		{ "a huge pre-process", 30, 1e9f, 0.05f - 1.0f / 30 },
 		{ "a rate whose step vanishes", 2000000000, 0, 0 },
+		// Five million steps in one frame, a stall of minutes: the frame
+		// stops at its step limit and carries nothing over.
+		{ "a rate too fast for its frame", 100000000, 0, 0 },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
