@@ -59,7 +59,7 @@ struct Reader {
 	Error entries(Token &token, const EntryForm &p_form, int p_value_depth, K p_key, S p_store);
 	Error expect_colon(Token &token);
 	template <class T>
-	Error construct_args(Vector<T> &r_args);
+	Error construct_args(Vector<T> &r_args, bool p_float_words = true);
 
 	// The values that start with an identifier; p_kind tells apart the names a reader serves.
 	Error named_value(const String &p_id, Token &token, Variant &r_value, int p_depth);
@@ -348,9 +348,10 @@ Error Reader::resource(const String &p_id, int p_kind, Token &token, Variant &r_
 }
 
 // "( n, n, ... )" of numbers (an empty list is "( )"); the tokenizer's own
-// errors are not passed on.
+// errors are not passed on. The words for infinite and undefined floats
+// count only where floats are read: integer lists are written in digits.
 template <class T>
-Error Reader::construct_args(Vector<T> &r_args) {
+Error Reader::construct_args(Vector<T> &r_args, bool p_float_words) {
 	Token token;
 	this->token(token);
 	if (token.kind != VariantParser::TOKEN_PAREN_OPEN) {
@@ -371,8 +372,17 @@ Error Reader::construct_args(Vector<T> &r_args) {
 			break;
 		}
 		Variant number;
-		if (!_number_of(token, number)) {
+		if (p_float_words ? !_number_of(token, number) : token.kind != VariantParser::TOKEN_NUMBER) {
 			return fail("Expected float in constructor");
+		}
+		if (!p_float_words) {
+			// "-inf" and "-nan" come as one number, where an integer list
+			// has a lone '-' (0) and then a word; a number past the
+			// floats (digits that overflow) has no integer either.
+			if (token.value.get_type() == Variant::REAL && !std::isfinite(double(token.value))) {
+				return fail("Expected ',' or ')' in constructor");
+			}
+			number = token.value;
 		}
 		// A refused argument (reported) fails the value: a list with that
 		// one left out would be read as another value.
@@ -404,7 +414,7 @@ static Error _pool_of(int p_count, F p_item, Variant &r_value) {
 // PoolByteArray(...) and PoolIntArray(...) with their old names: each number truncated to the element type.
 Error Reader::int_pool(const String &p_id, int p_kind, Token &token, Variant &r_value, int p_depth) {
 	Vector<Variant> args;
-	Error e = construct_args(args);
+	Error e = construct_args(args, false);
 	if (e) {
 		return e;
 	}

@@ -331,26 +331,31 @@ static Error _read_identifier(Stream *p_stream, CharType p_first, Token &r_token
 }
 
 // After a '-', a word (one starting with 'e' is a number's exponent): the
-// writer spells infinite and undefined floats "-inf" and "-nan", any other
-// word is malformed. Read as one number so the word is not left behind to
-// be taken for the next key.
-static Error _read_negated_word(Stream *p_stream, CharType p_first, Token &r_token, String &r_err_str) {
+// writer spells infinite and undefined floats "-inf" and "-nan", which read
+// back as one number. Any other word leaves the '-' a number of its own, 0,
+// as a sign with no digits gives, and the word is the next token.
+static Error _read_negated_word(Stream *p_stream, CharType p_first, Token &r_token) {
 	_read_identifier(p_stream, p_first, r_token);
 	const String word = r_token.value;
+	r_token.kind = VariantTokenizer::TOKEN_NUMBER;
 	if (word == "inf") {
-		r_token.kind = VariantTokenizer::TOKEN_NUMBER;
 		r_token.value = -(double)INFINITY;
-		return OK;
-	}
-	if (word == "nan") {
-		r_token.kind = VariantTokenizer::TOKEN_NUMBER;
+	} else if (word == "nan") {
 		r_token.value = (double)NAN;
-		return OK;
+	} else {
+		r_token.value = int64_t(0);
+		p_stream->pending_word = word;
 	}
-	return _token_error(r_token, r_err_str, "Expected number after '-'.");
+	return OK;
 }
 
 Error VariantTokenizer::get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str) {
+	if (!p_stream->pending_word.empty()) {
+		r_token.kind = TOKEN_IDENTIFIER;
+		r_token.value = p_stream->pending_word;
+		p_stream->pending_word = String();
+		return OK;
+	}
 	while (true) {
 		CharType cchar;
 		if (p_stream->pushed_back) {
@@ -393,7 +398,7 @@ Error VariantTokenizer::get_token(Stream *p_stream, Token &r_token, int &line, S
 			CharType next = p_stream->get_char();
 			// An exponent may follow the sign directly ("-e5"): a number.
 			if (_is_identifier_start(next) && next != 'e') {
-				return _read_negated_word(p_stream, next, r_token, r_err_str);
+				return _read_negated_word(p_stream, next, r_token);
 			}
 			return _read_number(p_stream, true, next, r_token);
 		}

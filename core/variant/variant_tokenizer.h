@@ -15,6 +15,7 @@ public:
 	// A character source with one character of look-ahead.
 	struct Stream {
 		CharType pushed_back = 0; // look-ahead character, 0 for none
+		String pending_word; // a word read after a lone '-': the next token, empty for none
 
 		// The next character; 0 at and after the end.
 		virtual CharType get_char() = 0;

@@ -103,6 +103,7 @@ TEST(VariantParser, Values) {
 		{ "1.5e-3", "float", "0.0015" },
 		{ "1E3", "int", "1" },
 		{ "12abc", "int", "12" },
+		{ "-foo", "int", "0" },
 		{ "\"a\\tb\\u00e9\\q\"", "String", "a\tb\xe9q" },
 		{ "true", "bool", "True" },
 		{ "nil", "Nil", "Null" },
@@ -191,7 +192,11 @@ TEST(VariantParser, Errors) {
 		{ "Vector3 1", ERR_PARSE_ERROR, "Expected '(' in constructor" },
 		{ "Vector2( 1, 2, )", ERR_PARSE_ERROR, "Expected float in constructor" },
 		{ "Vector2( infinity, 2 )", ERR_PARSE_ERROR, "Expected float in constructor" },
-		{ "-foo", ERR_PARSE_ERROR, "Expected number after '-'." },
+		{ "[ -foo ]", ERR_PARSE_ERROR, "Expected ','" }, // a lone '-' is 0, the word comes after it
+		// Integer lists are written in digits: the float words are no integers.
+		{ "PoolIntArray( inf )", ERR_PARSE_ERROR, "Expected float in constructor" },
+		{ "PoolByteArray( 1, nan )", ERR_PARSE_ERROR, "Expected float in constructor" },
+		{ "PoolIntArray( -inf )", ERR_PARSE_ERROR, "Expected ',' or ')' in constructor" },
 		{ "Vector2( 1 2 )", ERR_PARSE_ERROR, "Expected ',' or ')' in constructor" },
 		{ "Vector2()", ERR_PARSE_ERROR, "Expected 2 arguments for constructor" },
 		{ "Vector4( 1 )", ERR_PARSE_ERROR, "Unexpected identifier: 'Vector4'." },
