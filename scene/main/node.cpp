@@ -253,6 +253,7 @@ void Node::remove_child(Node *p_child) {
 }
 
 void Node::_remove_child(Node *p_child, bool p_validate_owners) {
+	QV_REPORTS_AS("remove_child"); // remove_child's body, shared with the destructor's removals
 	ERR_FAIL_NULL(p_child);
 	ERR_FAIL_COND(data.blocked > 0);
 	int idx = p_child->data.pos;

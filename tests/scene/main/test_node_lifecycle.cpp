@@ -85,7 +85,9 @@ TEST_F(NodeLifecycle, ChildListOfABusyNodeCannotChange) {
 	};
 	p->propagate_notification(Node::NOTIFICATION_PAUSED);
 	EXPECT_EQ(refused, 3);
-	EXPECT_TRUE(errors.has("Condition \"data.blocked > 0\" is true."));
+	for (const char *function : { "add_child", "remove_child", "move_child" }) {
+		EXPECT_TRUE(errors.has_from(function, "Condition \"data.blocked > 0\" is true.")) << function;
+	}
 	EXPECT_EQ(p->get_child_count(), 1);
 	EXPECT_EQ(extra->get_parent(), nullptr);
 	memdelete(extra);
