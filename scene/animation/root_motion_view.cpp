@@ -65,9 +65,11 @@ void RootMotionView::_update() {
 	if (!first && motion == Transform()) {
 		return;
 	}
-	// A cell size the wrap cannot divide by is reported once per setting
-	// and nothing is drawn. A negative size is not: its count is below one
-	// and the grid is cleared to no lines.
+	// A cell size of 0 or one not finite is reported once per setting and
+	// nothing is drawn: the wrap of a NaN size would leave the kept motion
+	// NaN for good, and an infinite one gives a grid of NaN vertices. A
+	// negative size is not: its count is below one and the grid is cleared
+	// to no lines.
 	if (cell_size == 0 || !std::isfinite(cell_size)) {
 		_report_undrawable();
 		return;
@@ -82,7 +84,7 @@ void RootMotionView::_update() {
 	}
 	accumulated.origin.z = Math::fposmod(accumulated.origin.z, cell_size);
 	// A grid of more cells than can be drawn (16 vertices a cell squared:
-	// past MAX_CELLS it would be gigabytes) is reported and not drawn; the
+	// past MAX_CELLS gigabytes) is reported and not drawn; the
 	// motion still counts, so a drawable setting later shows the grid where
 	// it belongs.
 	const double cells = std::trunc(double(radius / cell_size) + 1.0);
