@@ -83,8 +83,11 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 								line[(x++) * 4 + i] = z;
 							}
 						} else {
-							// A zero count would make no progress.
-							ERR_FAIL_COND_V(count == 0 || x + count > width, ERR_FILE_CORRUPT);
+							// A count of 0 copies nothing and decoding goes on: each
+							// packet still takes its count byte, so a line padded with
+							// them past the end of the data meets the end-of-data
+							// check above.
+							ERR_FAIL_COND_V(x + count > width, ERR_FILE_CORRUPT);
 							for (int k = 0; k < count; ++k) {
 								line[(x++) * 4 + i] = f->get_8();
 							}

@@ -632,6 +632,10 @@ hdr('xyze.hdr', 1, 1, px, head=b'#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n')
 hdr('plusy.hdr', 1, 1, px, res=b'+Y 1 +X 1\n')
 hdr('badlen.hdr', 8, 1, bytes([2, 2, 2, 0x58]))
 hdr('runover.hdr', 8, 1, bytes([2, 2, 0, 8]) + bytes([200, 1]))
+# The same 8x1 with literal packets of count 0 before, inside and after the
+# channels' runs: they copy nothing.
+hdr('zeropackets.hdr', 8, 1, bytes([2, 2, 0, 8]) + bytes([0, 132, 128, 0, 132, 128, 0, 0, 136, 64, 0, 8] + [32] * 8 + [0, 136, 129]))
+# Nothing but zero-count packets: only the end of the data stops them.
 hdr('zerocount.hdr', 8, 1, bytes([2, 2, 0, 8]) + bytes([0] * 40))
 hdr('cut.hdr', 8, 4, bytes([2, 2, 0, 8]) + bytes([136, 1] * 4))
 hdr('huge.hdr', 100000, 100000, b'')
@@ -661,6 +665,18 @@ open('crlf.hdr', 'wb').write(b'#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 
 		EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4), std::vector<uint8_t>(flat.begin(), flat.begin() + 4)) << f;
 	}
 	EXPECT_TRUE(errors.has("Ignoring unsupported header information in HDR: EXPOSURE=1.0."));
+	{
+		Ref<Image> rle, padded;
+		ASSERT_EQ(load("rle.hdr", rle), OK);
+		EXPECT_EQ(load("zeropackets.hdr", padded), OK) << errors.last();
+		EXPECT_EQ(padded->get_size(), Vector2(8, 1));
+		EXPECT_EQ(bytes_of(padded), bytes_of(rle));
+
+		errors.clear();
+		Ref<Image> bad;
+		EXPECT_EQ(load("zerocount.hdr", bad), ERR_FILE_CORRUPT);
+		EXPECT_TRUE(errors.has_from("load_image", "Condition \"f->eof_reached()\" is true. Returned: ERR_FILE_CORRUPT")) << errors.last();
+	}
 	Ref<Image> zero;
 	ASSERT_EQ(load("zero.hdr", zero), OK);
 	EXPECT_EQ(bytes_of(zero), std::vector<uint8_t>(4, 0));
