@@ -74,7 +74,11 @@ Error png_to_image(const uint8_t *p_source, size_t p_size, bool p_force_linear, 
 			ERR_PRINT("Unsupported png format.");
 			return ERR_UNAVAILABLE;
 	}
-	// Refused before any allocation: the header alone can ask for gigabytes.
+	// A side past the Image limit is refused here, before anything is
+	// allocated. Decoded, it would reach Image::create, which refuses the
+	// side and keeps the target as it was: the load would answer OK with no
+	// image. And the header alone sizes the buffer: 20000 x 20000 RGB asks
+	// for 1.2 GB and a full decode before that refusal.
 	if (png_img.width == 0 || png_img.height == 0 || png_img.width > Image::MAX_WIDTH || png_img.height > Image::MAX_HEIGHT) {
 		png_image_free(&png_img);
 		ERR_PRINT("PNG image too large or empty.");

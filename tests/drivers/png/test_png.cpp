@@ -171,6 +171,14 @@ for w, h in ((16384, 1), (1, 16384), (16385, 1), (1, 16385)):
 			EXPECT_NE(err, OK) << c.file;
 			EXPECT_EQ(img->get_format(), Image::FORMAT_LA8) << c.file; // kept
 			EXPECT_TRUE(errors.has("PNG image too large or empty.")) << c.file << ": " << errors.last();
+
+			// Into a new empty image, as a script's Image.new() gives: decoded
+			// regardless, Image::create would refuse the side and leave it
+			// empty, and the load would answer OK with no image.
+			Ref<Image> fresh;
+			fresh.instance();
+			EXPECT_NE(fresh->load(dir.str(c.file)), OK) << c.file << ": a load answering OK with no image";
+			EXPECT_TRUE(fresh->empty()) << c.file;
 		}
 	}
 }
