@@ -248,6 +248,15 @@ uint32_t RasterizerStorageGLES3::_particles_bind_material(RID p_material) {
 		const Texture *texture = rid.is_valid() ? texture_resolve(rid) : nullptr;
 		if (texture && texture->active) {
 			gl.BindTexture(texture->target, texture->tex_id);
+		} else if (texture) {
+			// A texture given no storage yet samples as GL's empty texture,
+			// (0, 0, 0, 1), whatever the hint. Its own name is not bound for
+			// that: bound now it would be made a 2D texture for good, and the
+			// cube map or layered texture it is allocated as later would fail
+			// to bind (GL_INVALID_OPERATION), its storage and data going to
+			// whatever texture unit 0 had bound on that target. Name 0 holds
+			// no image either and reads the same.
+			gl.BindTexture(GL_TEXTURE_2D, 0);
 		} else {
 			const ShaderLanguage::ShaderNode::Uniform::Hint hint = int(i) < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
 			gl.BindTexture(GL_TEXTURE_2D, resources.hint_texture(hint));
@@ -342,6 +351,12 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 	program.set_conditional(P::USE_FRACTIONAL_DELTA, p->fractional_delta);
 	program.bind();
 	if (!program.is_bound()) {
+		// With no usable program in use a step captures nothing, yet it
+		// would still swap the buffers: the state would jump back to the
+		// one before the last step (or to the zeros of a new amount) with
+		// every step, and the phase and cycle run on past particles that
+		// never moved. Such a system stands still until its program binds.
+		p->notify_instances_changed(true, false);
 		return;
 	}
 	program.set_uniform(P::TOTAL_PARTICLES, p->amount);

@@ -499,4 +499,50 @@ TEST_F(GLParticlesStorageTest, ProcessSamplersWithoutATextureReadTheirHintsDefau
 	}
 }
 
+// A sampler given a texture that has no storage yet reads GL's empty
+// texture, whatever its hint; and being sampled so leaves the texture free
+// to be allocated later as a cube map, whose faces then hold their data.
+TEST_F(GLParticlesStorageTest, ProcessSamplersOfATextureWithoutStorageReadEmptyAndLeaveItsKindOpen) {
+	GL_TEST_REQUIRE_CONTEXT();
+	for (const char *hint : { "", ": hint_black" }) {
+		SCOPED_TRACE(hint);
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type particles; uniform sampler2D flow ") + hint + "; void vertex() { COLOR = texture(flow, vec2(0.5)); }");
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID texture = storage->texture_create();
+		storage->material_set_param(material, "flow", texture);
+		const RID p = make_system(1, 1.0f);
+		storage->particles_set_process_material(p, material);
+		step(p, 0.1f);
+		const Record r = read_records(storage, p)[0];
+		const float empty[4] = { 0, 0, 0, 1 };
+		for (int i = 0; i < 4; i++) {
+			EXPECT_NEAR(r.color[i], empty[i], 1e-3) << i;
+		}
+
+		storage->texture_allocate(texture, 2, 2, 1, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_CUBEMAP, 0);
+		PoolVector<uint8_t> bytes;
+		bytes.resize(2 * 2 * 4);
+		for (int i = 0; i < bytes.size(); i++) {
+			bytes.write()[i] = uint8_t(i % 4 == 0 ? 200 : i % 4 == 3 ? 255 : 0);
+		}
+		Ref<Image> face;
+		face.instance();
+		face->create(2, 2, false, Image::FORMAT_RGBA8, bytes);
+		storage->texture_set_data(texture, face, 3);
+		const Ref<Image> back = storage->texture_get_data(texture, 3);
+		ASSERT_TRUE(back.is_valid());
+		const PoolVector<uint8_t> got = back->get_data();
+		ASSERT_EQ(got.size(), bytes.size());
+		for (int i = 0; i < bytes.size(); i++) {
+			EXPECT_EQ(got[i], bytes[i]) << i;
+		}
+		storage->free(p);
+		storage->free(material);
+		storage->free(texture);
+		storage->free(shader);
+	}
+}
+
 } // namespace QV_TEST_UNIT
