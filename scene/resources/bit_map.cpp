@@ -126,6 +126,35 @@ static bool _within_reach(int64_t p_x, int64_t p_y, int64_t p_nx, int64_t p_ny, 
 	return !(float(double(d) - 0.00001) > float(p_r));
 }
 
+// The radius a grow's scan is cut at when the map is small: every place of
+// the disc inside the rectangle but outside the map is read and reported, so
+// the scan grows with the square of the radius. Measured in a release build
+// on a 3x3 map in a rectangle far past it, a report costs about 3.5 us: a
+// radius of 100 takes 0.11 s per unset pixel, 200 takes 0.44 s and 800
+// takes 7.6 s, and INT32_MAX would not end. At 128 a pixel takes about
+// 0.18 s.
+static const int64_t GROW_SCAN_LIMIT = 128;
+
+// The largest |dx| within reach in a row |p_dy| from the pixel, up to p_r,
+// or -1 when none is. The reach test only grows with |dx| (every step of it
+// rounds monotonically), so the places within reach in a row are one run
+// around the pixel's column, whose end a halving search finds.
+static int64_t _reach_span(int64_t p_dy, int64_t p_r) {
+	if (!_within_reach(0, 0, 0, p_dy, p_r)) {
+		return -1;
+	}
+	int64_t lo = 0, hi = p_r;
+	while (lo < hi) {
+		const int64_t mid = lo + (hi - lo + 1) / 2;
+		if (_within_reach(0, 0, mid, p_dy, p_r)) {
+			lo = mid;
+		} else {
+			hi = mid - 1;
+		}
+	}
+	return lo;
+}
+
 // A rectangle edge as a scan bound; one that is not a number bounds nothing.
 static int64_t _scan_edge(double p_edge, int64_t p_none) {
 	if (std::isnan(p_edge)) {
@@ -148,17 +177,23 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 	copy->create(get_size());
 	copy->mask_bytes = mask_bytes;
 
-	// The scan is cut only where it changes nothing. Outside the rectangle
-	// a grow reads nothing and a shrink stops at the first place it
-	// reaches, so rows and columns past the one next to the rectangle add
-	// nothing. A radius beyond the diagonal of the map with one ring around
-	// it reaches no witness that such a radius does not (whether one exists
-	// is all that counts, and every place of the map and its ring lies
-	// within it); past it and a margin of 64 it is cut, so a huge radius in
-	// a huge rectangle does not scan (and report) without end, while any
-	// radius up to there reads, and reports, every place of its disc.
+	// Rows and columns past the one next to the rectangle add nothing: a
+	// grow reads nothing outside the rectangle, and a shrink stops at the
+	// first place outside it that it reaches. Within a row only the places
+	// within reach are visited (any other is skipped unread), so a shrink
+	// ends at its first witness however large its radius: the disc's top,
+	// or the first place outside the rectangle or the map.
+	//
+	// A grow has no such end: with no witness it reads every place of the
+	// disc inside the rectangle, each outside the map with its report. A
+	// radius beyond the diagonal of the map with one ring around it reaches
+	// no witness that such a radius does not (every place of the map lies
+	// within it), so past GROW_SCAN_LIMIT and past that diagonal with a
+	// margin of 64 a grow's radius is cut, its bits the same: at INT32_MAX
+	// in a huge rectangle the reads and reports would not end.
 	const int64_t ring_diagonal = int64_t(std::ceil(std::sqrt(double(width + 2) * (width + 2) + double(height + 2) * (height + 2)))) + 1;
-	const int64_t r = MIN(int64_t(Math::abs(int64_t(p_pixels))), ring_diagonal + 64);
+	const int64_t asked = Math::abs(int64_t(p_pixels));
+	const int64_t r = target ? MIN(asked, MAX(ring_diagonal + 64, int64_t(GROW_SCAN_LIMIT))) : asked;
 	const int64_t rect_left = _scan_edge(std::floor(double(p_rect.position.x)) - 1, INT32_MIN);
 	const int64_t rect_top = _scan_edge(std::floor(double(p_rect.position.y)) - 1, INT32_MIN);
 	const int64_t rect_right = _scan_edge(std::ceil(double(p_rect.position.x) + double(p_rect.size.x)), INT32_MAX);
@@ -173,12 +208,14 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 			const int64_t last_y = MIN(int64_t(y) + r, rect_bottom);
 			const int64_t last_x = MIN(int64_t(x) + r, rect_right);
 			for (int64_t ny = MAX(int64_t(y) - r, rect_top); ny <= last_y && !found; ny++) {
-				for (int64_t nx = MAX(int64_t(x) - r, rect_left); nx <= last_x && !found; nx++) {
+				const int64_t span = _reach_span(int64_t(y) - ny, r);
+				if (span < 0) {
+					continue;
+				}
+				const int64_t row_last_x = MIN(last_x, int64_t(x) + span);
+				for (int64_t nx = MAX(int64_t(x) - span, rect_left); nx <= row_last_x && !found; nx++) {
 					const bool outside = nx < p_rect.position.x || nx >= p_rect.position.x + p_rect.size.x || ny < p_rect.position.y || ny >= p_rect.position.y + p_rect.size.y;
 					if (outside && target) {
-						continue;
-					}
-					if (!_within_reach(x, y, nx, ny, r)) {
 						continue;
 					}
 					if (outside) {

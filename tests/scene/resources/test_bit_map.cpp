@@ -192,6 +192,18 @@ TEST(BitMap, GrowAndShrink) {
 	const std::string above2 = "Index y = -2 is out of bounds (height = 3).", above1 = "Index y = -1 is out of bounds (height = 3).";
 	const std::string left = "Index x = -1 is out of bounds (width = 3).", right = "Index x = 3 is out of bounds (width = 3).";
 	EXPECT_EQ(reads, std::vector<std::string>({ above2, above2, above2, above1, above1, above1, left, left, right }));
+	// However far past the map the radius reaches, each pixel's first
+	// witness is its disc's top.
+	block->set_bit_rect(Rect2(0, 0, 3, 3), true);
+	errors.clear();
+	block->grow_mask(-100, Rect2(-1000, -1000, 2000, 2000));
+	EXPECT_EQ(block->get_true_bit_count(), 0);
+	reads.clear();
+	for (const CapturedError &e : errors.errors) {
+		reads.push_back(e.error);
+	}
+	const std::string top0 = "Index y = -100 is out of bounds (height = 3).", top1 = "Index y = -99 is out of bounds (height = 3).", top2 = "Index y = -98 is out of bounds (height = 3).";
+	EXPECT_EQ(reads, std::vector<std::string>({ top0, top0, top0, top1, top1, top1, top2, top2, top2 }));
 
 	// A rectangle past the int range works on the whole map it spans.
 	Ref<BitMap> dot = _map(5, 5);
