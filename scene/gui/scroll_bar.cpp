@@ -181,13 +181,14 @@ bool ScrollBar::_page_scroll(double p_delta, bool p_before) {
 }
 
 void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
-	// A script may hand the bar a null event; every step below reads it.
-	ERR_FAIL_COND(p_event.is_null());
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (!mm || drag_active) {
 		static const StringName scrolling = "scrolling";
 		emit_signal(scrolling);
 	}
+	// A script may hand the bar a null event, which is no motion (it is
+	// told as scrolling above); every step below reads it.
+	ERR_FAIL_COND(p_event.is_null());
 	const int axis = orientation == VERTICAL ? 1 : 0;
 	const double step = custom_step >= 0 ? double(custom_step) : get_step();
 	if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr())) {

@@ -254,7 +254,7 @@ void BitMap::_set_data(const Dictionary &p_d) {
 	mask_bytes = p_d["data"];
 	// Stored bytes too few for the size would leave pixels without storage:
 	// the missing tail reads as unset.
-	const int needed = (width * height) / 8 + (width * height > 0 ? 1 : 0);
+	const int needed = (width * height + 7) / 8;
 	if (mask_bytes.size() < needed) {
 		const int had = mask_bytes.size();
 		mask_bytes.resize(needed);

@@ -358,10 +358,15 @@ TEST_F(RangeScrollBarTest, WheelArrowsPagesAndActions) {
 		EXPECT_DOUBLE_EQ(b->get_value(), s.after) << s.what;
 		EXPECT_EQ(b->scrolling, scrolling + 1) << s.what;
 	}
-	// A plain motion is not "scrolling".
+	// A plain motion is not "scrolling"; a null event (a script's) is no
+	// motion: told as scrolling, then refused, the value kept.
 	const int scrolling = b->scrolling;
 	b->_gui_input(local_mouse_motion(Vector2(8, 100)));
 	EXPECT_EQ(b->scrolling, scrolling);
+	errors.clear();
+	b->_gui_input(Ref<InputEvent>());
+	EXPECT_EQ(b->scrolling, scrolling + 1);
+	EXPECT_TRUE(errors.has_from("_gui_input", "Condition \"p_event.is_null()\" is true."));
 	HScrollBar *h = bar<HScrollBar>(Rect2(0, 0, 200, 16));
 	h->set_custom_step(1);
 	h->set_value(5);

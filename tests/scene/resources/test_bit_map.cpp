@@ -243,6 +243,16 @@ TEST(BitMap, StoredDataRoundTripAndShortArrays) {
 	EXPECT_FALSE(copy->get_bit(Point2(39, 39)));
 	copy->set_bit(Point2(39, 39), true);
 	EXPECT_EQ(copy->get_true_bit_count(), 1);
+	// Enough bytes for every pixel are kept as given, a byte short of the
+	// creation's count too.
+	Dictionary exact;
+	exact["size"] = Vector2(8, 1);
+	PoolVector<uint8_t> one;
+	one.push_back(255);
+	exact["data"] = one;
+	copy->set("data", exact);
+	EXPECT_EQ(PoolVector<uint8_t>(Dictionary(copy->get("data"))["data"]).size(), 1);
+	EXPECT_EQ(copy->get_true_bit_count(), 8);
 
 	ErrorCapture errors;
 	copy->set("data", Dictionary());
