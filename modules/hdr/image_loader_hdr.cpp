@@ -75,6 +75,8 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 					while (x < width) {
 						ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
 						int count = f->get_8();
+						// A packet past the end of the line would write beyond
+						// the image's buffer (past the last line, out of it).
 						if (count > 128) {
 							count -= 128;
 							ERR_FAIL_COND_V(x + count > width, ERR_FILE_CORRUPT);
