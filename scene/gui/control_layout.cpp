@@ -8,6 +8,8 @@
 #include "core/object/message_queue.h"
 #include "core/object/script_language.h"
 #include "scene/gui/control.h"
+
+#include <cmath>
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
 
@@ -45,6 +47,17 @@ inline float along(const Size2 &p_size, int p_margin) {
 
 inline bool differs(const Vector2 &p_a, const Vector2 &p_b) {
 	return p_a.x != p_b.x || p_a.y != p_b.y; // a NaN counts as a change
+}
+
+// For a worked-out minimum size a NaN (from a NaN rect_min_size) is the same
+// value as the NaN before it: counted as a change, each update would queue
+// and tell the next one, until the deferred-call queue is full.
+inline bool component_changed(real_t p_a, real_t p_b) {
+	return p_a != p_b && !(std::isnan(p_a) && std::isnan(p_b));
+}
+
+inline bool minimum_changed(const Vector2 &p_a, const Vector2 &p_b) {
+	return component_changed(p_a.x, p_b.x) || component_changed(p_a.y, p_b.y);
 }
 
 } // namespace
@@ -404,7 +417,7 @@ Size2 Control::get_combined_minimum_size() const {
 	const Size2 old = cached_minimum_size;
 	cached_minimum_size = min;
 	cached_minimum_size_valid = true;
-	if (differs(min, old)) {
+	if (minimum_changed(min, old)) {
 		const_cast<Control *>(this)->minimum_size_changed();
 	}
 	return min;
@@ -455,7 +468,7 @@ void Control::_update_minimum_size() {
 	if (min.x > rect_size.x || min.y > rect_size.y) {
 		_size_changed();
 	}
-	if (differs(min, reported_minimum_size)) {
+	if (minimum_changed(min, reported_minimum_size)) {
 		reported_minimum_size = min;
 		emit_signal(SceneStringNames::get_singleton()->minimum_size_changed);
 	}
