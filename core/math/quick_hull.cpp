@@ -352,6 +352,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	// are no larger than the box, and the difference of two close floats is
 	// exact, so the points stay where they are.
 	Vector<Vector3> local_points;
+	// A copy the allocator refuses would be written through an empty buffer.
 	ERR_FAIL_COND_V(local_points.resize(n) != OK, ERR_OUT_OF_MEMORY);
 	Vector3 *local = local_points.ptrw();
 	for (int i = 0; i < n; i++) {
