@@ -15,6 +15,14 @@ namespace QV_TEST_UNIT {
 
 namespace {
 
+// A point, the closest point on the navigation polygons, and the index of
+// the owner that holds it.
+struct ClosestCase {
+	Vector2 point;
+	Vector2 closest;
+	int owner;
+};
+
 using namespace navigation_fixture;
 
 std::string path_text(const Vector<Vector2> &p_path) {
@@ -125,19 +133,14 @@ TEST_F(Navigation2DTest, ClosestPointsAndTheirOwners) {
 	segment.push_back(Vector2(0, 20));
 	segment.push_back(Vector2(10, 20));
 	add(polygons_of({ segment }), &owners[2]);
-	struct Case {
-		Vector2 point;
-		Vector2 closest;
-		int owner;
-	};
-	const Case cases[] = {
+	const ClosestCase cases[] = {
 		{ Vector2(3, 4), Vector2(3, 4), 0 },
 		{ Vector2(20, 5), Vector2(10, 5), 0 }, // halfway between the squares
 		{ Vector2(36, -4), Vector2(36, 0), 1 },
 		{ Vector2(5, 22), Vector2(5, 20), 2 },
 		{ Vector2(5, 20), Vector2(5, 20), 2 }, // on the segment, not inside it
 	};
-	for (const Case &c : cases) {
+	for (const ClosestCase &c : cases) {
 		EXPECT_EQ(nav->get_closest_point(c.point), c.closest) << c.point.x << "," << c.point.y;
 		EXPECT_EQ(nav->get_closest_point_owner(c.point), &owners[c.owner]) << c.point.x << "," << c.point.y;
 	}
@@ -170,11 +173,6 @@ TEST_F(Navigation2DTest, PointsOnSeamsSidesAndCornersAreInside) {
 		{ Vector2(0, 0), Vector2(17, 8), "(0, 0) (10, 5) (17, 8)", "(0, 0) (17, 8)" }, // a corner
 		{ Vector2(2, 3), Vector2(17, 8), "(2, 3) (10, 5) (17, 8)", "(2, 3) (17, 8)" }, // off the seams
 		{ Vector2(50, 0), Vector2(35, 5), "(40, 0) (35, 5)", "(40, 0) (35, 5)" }, // beyond the extra corner's side
-	};
-	struct ClosestCase {
-		Vector2 point;
-		Vector2 closest;
-		int owner;
 	};
 	const ClosestCase closest[] = {
 		{ Vector2(5, 5), Vector2(5, 5), 0 },
