@@ -103,6 +103,9 @@ bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x
 	if (mask_w == 0 || mask_h == 0 || p_width == 0 || p_height == 0) {
 		return true;
 	}
+	// The products are taken in 64 bits: a drawn size above the mask's
+	// (a size override) takes x times the mask width past 2^31, which in
+	// 32-bit ints is undefined and wraps to the wrong column.
 	const int64_t mx = CLAMP(int64_t(p_x) * mask_w / p_width, int64_t(0), int64_t(mask_w - 1));
 	const int64_t my = CLAMP(int64_t(p_y) * mask_h / p_height, int64_t(0), int64_t(mask_h - 1));
 	return r_mask->get_bit(Point2(mx, my));

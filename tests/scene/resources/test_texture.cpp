@@ -234,6 +234,11 @@ TEST_F(ImageTextureTest, OpacityComesFromTheAlphaMaskScaledToTheReportedSize) {
 	t->set_data(rgba_image(4, 4, [](int x, int y) { return x == 0 && y == 3 ? 255 : 0; }));
 	EXPECT_TRUE(t->is_pixel_opaque(-5, 20));
 	EXPECT_FALSE(t->is_pixel_opaque(7, 7));
+	// A drawn size far above the mask's: x times the mask width passes 2^31
+	// and must still map to the last column, not wrap to the first.
+	t->set_data(rgba_image(4, 4, [](int x, int y) { return x == 3 && y == 3 ? 26 : 25; }));
+	t->set_size_override(Vector2(1 << 30, 8));
+	EXPECT_TRUE(t->is_pixel_opaque((1 << 30) - 1, 7));
 }
 
 TEST_F(ImageTextureTest, StoredProperties) {
