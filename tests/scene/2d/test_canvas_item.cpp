@@ -317,6 +317,26 @@ TEST_F(CanvasItemTest, ItemsMovedByTransformHandlersAreToldOncePerFlush) {
 	a->on_transform = nullptr;
 }
 
+// A body writes its own transform under the block; the first move after
+// the block is lifted is still told.
+TEST_F(CanvasItemTest, AMoveAfterABlockedWriteIsTold) {
+	DrawProbe *a = probe(root(), "a");
+	frame();
+	a->set_notify_transform(true);
+	a->get_global_transform();
+	tree->flush_transform_notifications();
+	const int before = a->transform_changes;
+	a->set_transform_notify_blocked(true);
+	a->set_position(Vector2(3, 0));
+	a->set_transform_notify_blocked(false);
+	tree->flush_transform_notifications();
+	EXPECT_EQ(a->transform_changes, before);
+	a->set_position(Vector2(4, 0));
+	tree->flush_transform_notifications();
+	EXPECT_EQ(a->transform_changes, before + 1);
+	EXPECT_EQ(a->get_global_transform().get_origin(), Vector2(4, 0));
+}
+
 TEST_F(CanvasItemTest, OutsideTheTreeGuardsReportAndReturnIdentity) {
 	DrawProbe *p = memnew(DrawProbe);
 	EXPECT_EQ(p->get_canvas_transform(), Transform2D());
