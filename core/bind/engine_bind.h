@@ -8,10 +8,9 @@
 // its own; every value lives in Engine (or the OS, for the main loop).
 //
 // The first instance is the singleton until it is destroyed; instances made
-// later by name leave the pointer alone.
-// register_core_singletons reads the pointer after the project's settings
-// are loaded, and a settings value can make an instance by name and free it
-// before then; a pointer moved to that instance would publish a freed object.
+// later by name (a script's ClassDB.instance("_Engine")) leave the pointer
+// alone: moved to such an instance, the pointer would name a freed object
+// once the script frees it, for every native caller of get_singleton().
 
 #include "core/object/object.h"
 #include "core/variant/array.h"
