@@ -64,9 +64,7 @@ GuiRouter::~GuiRouter() {
 			c->modal_stack_entry = nullptr;
 		}
 	}
-	if (drag_preview) {
-		memdelete(drag_preview);
-	}
+	_delete_preview();
 }
 
 void GuiRouter::_set_cursor_shape(int p_shape) {
@@ -216,8 +214,8 @@ void GuiRouter::_mouse_motion(const Ref<InputEvent> &p_event) {
 		}
 	}
 	mouse_over = over;
-	if (drag_preview) {
-		drag_preview->set_position(mpos);
+	if (Control *preview = _preview()) {
+		preview->set_position(mpos);
 	}
 	if (!over) {
 		_set_cursor_shape(Input::get_singleton() ? int(Input::get_singleton()->get_default_cursor_shape()) : 0);
@@ -512,6 +510,7 @@ Control *GuiRouter::_gui_find_control(const Point2 &p_pos) {
 // Depth-first, last child first, without recursion: each frame keeps the
 // item, its matrix and the next child index to try (counting down).
 Control *GuiRouter::_gui_find_control_at_pos(CanvasItem *p_item, const Point2 &p_pos, const Transform2D &p_xform, Transform2D &r_inv_xform) {
+	Control *preview = _preview();
 	struct Frame {
 		CanvasItem *item;
 		Transform2D matrix;
@@ -539,7 +538,7 @@ Control *GuiRouter::_gui_find_control_at_pos(CanvasItem *p_item, const Point2 &p
 			return nullptr;
 		}
 		const Transform2D inv = f.matrix.affine_inverse();
-		if (c->get_mouse_filter() != Control::MOUSE_FILTER_IGNORE && c->has_point(inv.xform(p_pos)) && (!drag_preview || (c != drag_preview && !drag_preview->is_a_parent_of(c)))) {
+		if (c->get_mouse_filter() != Control::MOUSE_FILTER_IGNORE && c->has_point(inv.xform(p_pos)) && (!preview || (c != preview && !preview->is_a_parent_of(c)))) {
 			r_inv_xform = inv;
 			return c;
 		}
@@ -834,9 +833,16 @@ void GuiRouter::_gui_control_hidden(Control *p_control) {
 
 // ---- Drag and drop ---------------------------------------------------------------------
 
+Control *GuiRouter::_preview() {
+	if (drag_preview && !_alive(drag_preview_id)) {
+		drag_preview = nullptr;
+	}
+	return drag_preview;
+}
+
 void GuiRouter::_delete_preview() {
-	if (drag_preview) {
-		memdelete(drag_preview);
+	if (Control *preview = _preview()) {
+		memdelete(preview);
 		drag_preview = nullptr;
 	}
 }
@@ -863,7 +869,7 @@ void GuiRouter::_drag_start(const Ref<InputEvent> &p_event) {
 				mouse_focus_mask = 0;
 				break;
 			}
-			if (drag_preview) {
+			if (_preview()) {
 				ERR_PRINT("Don't set a drag preview and return null data. Preview was deleted and drag request ignored.");
 				_delete_preview();
 			}
@@ -946,6 +952,7 @@ void GuiRouter::_gui_set_drag_preview(Control *p_base, Control *p_control) {
 	root->add_child(p_control);
 	root->move_child(p_control, root->get_child_count() - 1);
 	drag_preview = p_control;
+	drag_preview_id = p_control->get_instance_id();
 }
 
 void GuiRouter::_gui_force_drag(Control *p_base, const Variant &p_data, Control *p_control) {

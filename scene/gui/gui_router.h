@@ -43,7 +43,11 @@ class GuiRouter : public ViewportGui {
 	Vector2 drag_accum;
 	bool drag_attempted = false;
 	Variant drag_data; // nil: no drag
-	Control *drag_preview = nullptr; // owned during the drag
+	// Owned during the drag, but a child in the tree: freeing its parent (or
+	// the tree's teardown) frees it too, so it is only used while its id
+	// still names it (_preview).
+	Control *drag_preview = nullptr;
+	ObjectID drag_preview_id = 0;
 	float tooltip_timer = -1; // < 0: not armed
 	float tooltip_delay;
 	List<Control *> modal_stack; // last: top
@@ -71,6 +75,7 @@ class GuiRouter : public ViewportGui {
 	void _drag_start(const Ref<InputEvent> &p_event);
 	void _end_drag(Control *p_target, const Vector2 &p_pos, bool p_preview_first);
 	void _delete_preview();
+	Control *_preview();
 	void _set_cursor_shape(int p_shape);
 
 public:
