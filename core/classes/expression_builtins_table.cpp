@@ -77,7 +77,11 @@ const Row rows[] = {
 	binary("atan2", [](double y, double x) { return std::atan2(y, x); }),
 	unary("sqrt", [](double x) { return std::sqrt(x); }),
 	binary("fmod", [](double a, double b) { return std::fmod(a, b); }),
-	binary("fposmod", [](double a, double b) { return Math::fposmod(a, b); }),
+	// No "+ 0": a remainder of -0 stays -0 here, as fmod gives it.
+	binary("fposmod", [](double a, double b) {
+		const double r = Math::fmod(a, b);
+		return (r < 0 && b > 0) || (r > 0 && b < 0) ? r + b : r;
+	}),
 	override_row("posmod", 2),
 	unary("floor", [](double x) { return std::floor(x); }),
 	unary("ceil", [](double x) { return std::ceil(x); }),
