@@ -118,8 +118,10 @@ static const char *const registration_order[] = {
 	"Animation", "Font", "BitmapFont", "Curve", "TextFile", "DynamicFontData", "DynamicFont",
 	"step:dynamic_fonts",
 	// Run 7: style boxes, themes, audio, 2D shapes, paths and navigation,
-	// and the packed scenes. The audio recording effect, a server class
-	// registered here, follows the sample stream.
+	// and the packed scenes. The audio recording effect, a server class,
+	// is registered here, after the sample stream: its recordings are
+	// sample streams, a scene resource the servers' area cannot see, so
+	// the class lives with it.
 	"StyleBox", "StyleBoxEmpty", "StyleBoxTexture", "StyleBoxFlat", "StyleBoxLine", "Theme",
 	"PolygonPathFinder", "BitMap", "Gradient", "AudioStreamPlayer", "AudioStreamPlayer2D",
 	"AudioStreamPlayer3D", "VideoStream", "AudioStreamSample", "AudioEffectRecord", "Shape2D",
