@@ -296,8 +296,8 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		}
 		c.active = true;
 
-		c.rA = global_A - A->get_transform().get_origin() + offset_A;
-		c.rB = global_B - B->get_transform().get_origin() + offset_A;
+		c.rA = global_A;
+		c.rB = global_B - offset_B;
 
 		if (A->can_report_contacts()) {
 			const Vector2 crB(-B->get_angular_velocity() * c.rB.y, B->get_angular_velocity() * c.rB.x);

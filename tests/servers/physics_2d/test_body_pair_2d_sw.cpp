@@ -5,6 +5,7 @@
 
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_pair_2d_sw.h"
+#include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 #include "tests/support/error_capture.h"
 
@@ -63,6 +64,43 @@ TEST(BodyPair2D, AFullPairDropsTheLeastDeepAlongEachOwnNormal) {
 		a.set_space(nullptr);
 		area.set_space(nullptr);
 	}
+}
+
+// The lever arms of a pair's contacts come from points already taken
+// relative to A's origin: far from the world's origin they keep the
+// precision of the bodies' own sizes, not of the world coordinates.
+TEST(BodyPair2D, LeverArmsFarFromTheOriginKeepTheirPrecision) {
+	Space2DSW space;
+	Area2DSW area;
+	space.set_default_area(&area);
+	area.set_space(&space);
+	RectangleShape2DSW box;
+	box.set_data(Vector2(0.5f, 0.5f));
+	Body2DSW a, b;
+	a.add_shape(&box);
+	b.add_shape(&box);
+	a.set_space(&space);
+	b.set_space(&space);
+	b.set_mode(Physics2DServer::BODY_MODE_STATIC);
+	const Vector2 far(100000.3f, 0);
+	a.set_state(Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, far + Vector2(0.2f, 0.95f)));
+	b.set_state(Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, far));
+	{
+		BodyPair2DSW pair(&a, 0, &b, 0);
+		pair.setup(1.0f / 60);
+		pair.setup(1.0f / 60); // the second step finds its contacts again and sets them up
+		ASSERT_GT(pair.get_contact_count(), 0);
+		for (int i = 0; i < pair.get_contact_count(); i++) {
+			const BodyPair2DSW::Contact &c = pair.get_contact(i);
+			const Vector2 on_A = a.get_transform().untranslated().xform(c.local_A);
+			const Vector2 on_B = b.get_transform().basis_xform(c.local_B) + (b.get_transform().get_origin() - a.get_transform().get_origin());
+			EXPECT_EQ(c.rA, on_A) << i;
+			EXPECT_EQ(c.rB, on_B - (b.get_transform().get_origin() - a.get_transform().get_origin())) << i;
+		}
+	}
+	a.set_space(nullptr);
+	b.set_space(nullptr);
+	area.set_space(nullptr);
 }
 
 } // namespace QV_TEST_UNIT
