@@ -150,18 +150,28 @@ bool PinJoint2DSW::setup(real_t p_step) {
 	// Only a singular system is skipped. A small determinant is no sign of
 	// one: a single body of mass m pinned at its origin gives 1/m², so a
 	// cut-off would let every heavy body fall through its pin. The inverse
-	// is taken in double, where 1/det of a float determinant cannot
-	// overflow or lose the small terms.
-	const double k00 = K[0].x, k01 = K[0].y, k10 = K[1].x, k11 = K[1].y;
-	const double det = k00 * k11 - k01 * k10;
-	if (det == 0.0 || !std::isfinite(det)) {
-		return false; // singular: nothing to act on this step
-	}
+	// is taken in floats; where that one fails (a determinant that
+	// underflows, or 1/det that overflows, for masses near 1e19) it is
+	// taken again in double, where neither happens.
 	Transform2D inv;
-	inv[0] = Vector2(real_t(k11 / det), real_t(-k01 / det));
-	inv[1] = Vector2(real_t(-k10 / det), real_t(k00 / det));
-	if (!std::isfinite(inv[0].x) || !std::isfinite(inv[0].y) || !std::isfinite(inv[1].x) || !std::isfinite(inv[1].y)) {
-		return false; // no inverse in floats: the bodies' velocities would turn infinite
+	const real_t fdet = K.basis_determinant();
+	bool inverted = false;
+	if (fdet != 0 && std::isfinite(fdet) && std::isfinite(1.0f / fdet)) {
+		inv = K.affine_inverse();
+		inv[2] = Vector2();
+		inverted = std::isfinite(inv[0].x) && std::isfinite(inv[0].y) && std::isfinite(inv[1].x) && std::isfinite(inv[1].y);
+	}
+	if (!inverted) {
+		const double k00 = K[0].x, k01 = K[0].y, k10 = K[1].x, k11 = K[1].y;
+		const double det = k00 * k11 - k01 * k10;
+		if (det == 0.0 || !std::isfinite(det)) {
+			return false; // singular: nothing to act on this step
+		}
+		inv[0] = Vector2(real_t(k11 / det), real_t(-k01 / det));
+		inv[1] = Vector2(real_t(-k10 / det), real_t(k00 / det));
+		if (!std::isfinite(inv[0].x) || !std::isfinite(inv[0].y) || !std::isfinite(inv[1].x) || !std::isfinite(inv[1].y)) {
+			return false; // no inverse in floats: the bodies' velocities would turn infinite
+		}
 	}
 	M = inv;
 
@@ -295,7 +305,11 @@ void GrooveJoint2DSW::solve(real_t p_step) {
 	const Vector2 jOld = jn_acc;
 	j += jOld;
 
-	jn_acc = (((clamp * j.cross(xf_normal)) > 0) ? j : xf_normal * xf_normal.dot(j)).clamped(jn_max);
+	// The projection on the groove's normal; a groove of no length has no
+	// normal (zero), and dividing by its squared length would give NaN.
+	const real_t nn = xf_normal.length_squared();
+	const Vector2 projected = nn > 0 ? xf_normal * (xf_normal.dot(j) / nn) : Vector2();
+	jn_acc = (((clamp * j.cross(xf_normal)) > 0) ? j : projected).clamped(jn_max);
 	j = jn_acc - jOld;
 
 	A->apply_impulse(rA, -j);
