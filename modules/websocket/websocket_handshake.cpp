@@ -72,7 +72,9 @@ bool WebSocketHandshake::parse_request(const char *p_head, int p_len, const Vect
 	int len = lines.size();
 	ERR_FAIL_COND_V(len < 4, false);
 	Vector<String> req = lines[0].split(" ", false);
-	ERR_FAIL_COND_V(req.size() < 3, false);
+	if (req.size() < 3) {
+		return false; // a short request line fails without a report
+	}
 	ERR_FAIL_COND_V(req[0] != "GET" || req[2] != "HTTP/1.1", false);
 	Map<String, String> headers;
 	if (!_read_headers(lines, headers, "_parse_request")) {

@@ -212,6 +212,8 @@ TEST(WebSocketHandshake, RequestChecks) {
 	EXPECT_FALSE(WebSocketHandshake::parse_request(huge.data(), huge.size(), Vector<String>(), key, protocol));
 	// Every report is the server's request check, the header lines' included.
 	EXPECT_TRUE(capture.has_from("_parse_request", "Condition \"header.size() != 2\" is true. Returned: false"));
+	// A request line of fewer than three parts fails without a report.
+	EXPECT_FALSE(capture.has("Condition \"req.size() < 3\" is true. Returned: false"));
 	for (const CapturedError &e : capture.errors) {
 		EXPECT_EQ(e.function, "_parse_request") << e.error;
 	}
