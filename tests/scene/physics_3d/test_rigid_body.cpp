@@ -197,6 +197,28 @@ TEST_F(RigidBodyTest, ModesAndGuardedSetters) {
 
 // The rough and absorbent flags reach the server negated; the deprecated
 // accessors work on the held material and never make one for a default.
+// Without gravity a positive weight is refused rather than sent as the
+// infinite mass it divides into: the server would step the body to NaN.
+TEST_F(RigidBodyTest, AWeightWithoutGravityLeavesTheBodyWhole) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const Variant gravity = ps->get("physics/3d/default_gravity");
+	ps->set("physics/3d/default_gravity", 0.0);
+	RigidBody *box = memnew(RigidBody);
+	add_box(box, Vector3(0.5, 0.5, 0.5));
+	box->set_transform(Transform(Basis(), Vector3(0, 2, 0)));
+	root()->add_child(box);
+	box->set_linear_velocity(Vector3(1, 0, 0));
+	box->set_angular_velocity(Vector3(0, 1, 0));
+	box->set_weight(5);
+	for (int f = 0; f < 10; f++) {
+		physics_frame();
+	}
+	const Transform t = box->get_global_transform();
+	EXPECT_TRUE(std::isfinite(t.origin.x) && std::isfinite(t.origin.y) && std::isfinite(t.basis[0][0])) << t.origin.x;
+	EXPECT_EQ(box->get_mass(), 1.0f);
+	ps->set("physics/3d/default_gravity", gravity);
+}
+
 TEST_F(RigidBodyTest, MaterialOverrideAndDeprecatedAccessors) {
 	RigidBody *body = memnew(RigidBody);
 	body->set_friction(1.0);
