@@ -141,6 +141,8 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 	Gles2Scene &sh = state.scene_shader;
 	_DrawPass pass = _draw_pass_begin(p_projection, p_shadow_atlas, p_env, p_base_env, p_alpha_pass, p_shadow);
 	pass.view_inverse = p_view_transform.inverse();
+	// The frame's draw-call figure counts the list's elements.
+	storage->info.current_counts.draw_calls += p_element_count;
 
 	_DrawPrevious prev;
 	for (int i = 0; i < p_element_count; i++) {
@@ -205,13 +207,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				sh.set_uniform(Gles2Scene::LIGHTMAP_CAPTURE_SKY, false);
 			}
 
-			// Counted here, not for the whole list up front: an element
-			// skipped for want of a program, or left when a probe it names
-			// ends the call, never reached GL; nor did one whose geometry
-			// had nothing to draw.
-			if (_render_geometry(e)) {
-				storage->info.current_counts.draw_calls++;
-			}
+			_render_geometry(e);
 		}
 
 		lit.rebind = false;

@@ -661,6 +661,8 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	state.current_line_width = -1;
 	state.current_depth_draw = -1;
 	program._set_conditional(SS::SHADELESS, true);
+	// The frame's draw-call figure counts the list's elements.
+	storage->info.current_counts.draw_calls += uint32_t(p_element_count);
 
 	// What the element before set; the first element sets everything.
 	uint64_t prev_shading = ~uint64_t(0);
@@ -747,13 +749,7 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 			gl_set_culling(cull_disabled, cull_front, state.cull_disabled, state.cull_front);
 
 			program.set_uniform(SS::WORLD_TRANSFORM, instance->transform);
-			// Counted here, not for the whole list up front: an element
-			// skipped for want of a program, or one a later directional
-			// pass leaves out, never reached GL; nor did one whose geometry
-			// had nothing to draw.
-			if (_render_list_draw(e)) {
-				storage->info.current_counts.draw_calls++;
-			}
+			_render_list_draw(e);
 
 			prev_owner = e->owner;
 			prev_geometry = e->geometry;
