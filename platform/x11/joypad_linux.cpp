@@ -89,7 +89,6 @@ JoypadLinux::DeviceIO *JoypadLinux::get_system_io() {
 void JoypadLinux::Joypad::reset() {
 	dpad = 0;
 	fd = -1;
-	ff_effect_id = -1;
 	force_feedback = false; // until the device's own bits say otherwise
 	ff_effect_timestamp = 0;
 	for (int i = 0; i < MAX_KEY; i++) {
@@ -280,19 +279,20 @@ String JoypadLinux::make_guid(uint16_t p_bustype, uint16_t p_vendor, uint16_t p_
 
 InputDefault::JoyAxis JoypadLinux::axis_correct(const input_absinfo *p_abs, int p_value) {
 	InputDefault::JoyAxis jx;
-	// A degenerate range gives 0, never an infinite or undefined value.
+	// A divisor of 0 gives 0, never an infinite or undefined value; any
+	// other range, a negative maximum too, divides as it is.
 	if (p_abs->minimum < 0) {
 		jx.range_min = -1;
 		if (p_value < 0) {
 			jx.value = -float(p_value) / p_abs->minimum;
 		} else {
-			jx.value = p_abs->maximum > 0 ? float(p_value) / p_abs->maximum : 0.0f;
+			jx.value = p_abs->maximum != 0 ? float(p_value) / p_abs->maximum : 0.0f;
 		}
 	} else {
 		// One-sided: 0 at the minimum (0 for pedals and triggers), 1 at the maximum.
 		jx.range_min = 0;
 		const float span = float(p_abs->maximum) - float(p_abs->minimum);
-		jx.value = span > 0 ? (float(p_value) - float(p_abs->minimum)) / span : 0.0f;
+		jx.value = span != 0 ? (float(p_value) - float(p_abs->minimum)) / span : 0.0f;
 	}
 	return jx;
 }
@@ -409,7 +409,6 @@ void JoypadLinux::close_joypad(int p_id) {
 	}
 	io->close(joy.fd);
 	joy.fd = -1;
-	joy.ff_effect_id = -1; // the kernel drops a device's effects with its file
 	const int index = attached_devices.find(joy.devpath);
 	if (index != -1) {
 		attached_devices.remove(index); // a device appearing there is examined again
@@ -427,6 +426,10 @@ void JoypadLinux::joypad_vibration_start(int p_id, float p_weak, float p_strong,
 	if (!joy.force_feedback || joy.fd == -1 || !(p_weak >= 0.f && p_weak <= 1.f) || !(p_strong >= 0.f && p_strong <= 1.f)) {
 		return;
 	}
+	// The id may be one a closed device left in the slot: the new file
+	// refuses to remove it (the kernel lets a file remove only effects it
+	// uploaded itself), and the new effect is uploaded after, so no effect
+	// of the new device is touched.
 	if (joy.ff_effect_id != -1) {
 		joypad_vibration_stop(p_id, p_timestamp);
 	}

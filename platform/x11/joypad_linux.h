@@ -87,10 +87,10 @@ private:
 		String devpath;
 		input_absinfo *abs_info[MAX_ABS] = {}; // owned; null when the range could not be read
 		bool force_feedback = false;
-		int ff_effect_id = -1; // uploaded rumble effect; -1: none
+		int ff_effect_id = -1; // last rumble effect uploaded, kept until removed (over a reconnection too); -1: none
 		uint64_t ff_effect_timestamp = 0; // of the last vibration request acted on
 
-		// Forgets the previous device: maps, hat and ranges.
+		// Forgets the previous device: maps, hat, ranges and rumble support.
 		void reset();
 		~Joypad();
 	};

@@ -7,8 +7,10 @@
 // evemu's recording lines (A: axis ranges, E: events). The device answers
 // the evdev queries the reader makes, hands its events out through read
 // (as many whole records as fit, then EAGAIN), and records rumble effects
-// uploaded, removed and played. Tests can make single queries fail, cut a
-// read short or unplug the device (reads then fail with ENODEV).
+// uploaded, removed and played. As the kernel does, a file may remove only
+// the effects it uploaded itself, and closing it drops them. Tests can make
+// single queries fail, cut a read short or unplug the device (reads then
+// fail with ENODEV).
 
 #include "platform/x11/joypad_linux.h"
 
@@ -115,6 +117,7 @@ inline FakeEvdevDevice load_evdev_fixture(const std::string &p_name, std::vector
 
 class FakeEvdev : public JoypadLinux::DeviceIO {
 	std::map<int, std::string> open_files; // fd to path
+	std::map<int, std::set<int>> effects_of; // fd to the effect ids it uploaded
 	int next_fd = 100;
 	int next_effect = 0;
 
@@ -142,6 +145,9 @@ public:
 	std::vector<ff_effect> uploaded;
 	std::vector<int> removed; // effect ids
 	std::vector<input_event> written;
+	// Every rumble call in order: "upload <id>", "remove <id>",
+	// "remove <id> refused" (not the file's effect), "play <id>".
+	std::vector<std::string> ff_calls;
 
 	int open_count() const { return int(open_files.size()); }
 
@@ -153,7 +159,10 @@ public:
 		open_files[next_fd] = p_path;
 		return next_fd++;
 	}
-	int close(int p_fd) override { return open_files.erase(p_fd) ? 0 : _fail(EBADF); }
+	int close(int p_fd) override {
+		effects_of.erase(p_fd);
+		return open_files.erase(p_fd) ? 0 : _fail(EBADF);
+	}
 
 	int ioctl(int p_fd, unsigned long p_request, void *p_arg) override {
 		FakeEvdevDevice *dev = _device(p_fd);
@@ -186,10 +195,18 @@ public:
 			ff_effect *effect = static_cast<ff_effect *>(p_arg);
 			effect->id = int16_t(next_effect++);
 			uploaded.push_back(*effect);
+			effects_of[p_fd].insert(effect->id);
+			ff_calls.push_back("upload " + std::to_string(effect->id));
 			return 0;
 		}
 		if (p_request == EVIOCRMFF) {
-			removed.push_back(int(reinterpret_cast<intptr_t>(p_arg)));
+			const int id = int(reinterpret_cast<intptr_t>(p_arg));
+			if (!effects_of[p_fd].erase(id)) {
+				ff_calls.push_back("remove " + std::to_string(id) + " refused");
+				return _fail(EINVAL);
+			}
+			removed.push_back(id);
+			ff_calls.push_back("remove " + std::to_string(id));
 			return 0;
 		}
 		return _fail(EINVAL);
@@ -219,6 +236,9 @@ public:
 		}
 		if (p_size == sizeof(input_event)) {
 			written.push_back(*static_cast<const input_event *>(p_buffer));
+			if (written.back().type == EV_FF) {
+				ff_calls.push_back("play " + std::to_string(written.back().code));
+			}
 		}
 		return ssize_t(p_size);
 	}

@@ -187,6 +187,10 @@ TEST(JoypadAxis, RangesBecomeUnitValues) {
 		{ 0, 0, 5, 0, 0.0f },
 		{ -5, 0, 3, -1, 0.0f },
 		{ 7, 7, 7, 0, 0.0f },
+		// A negative maximum is no zero: the value divides by it.
+		{ -10, -5, 3, -1, -0.6f },
+		{ -10, -5, -5, -1, -0.5f },
+		{ 0, -4, 2, 0, -0.5f },
 	};
 	for (const Case &c : cases) {
 		input_absinfo info = {};
@@ -354,6 +358,47 @@ TEST_F(JoypadTest, ReusedSlotForgetsTheEarlierRumble) {
 	input->start_joy_vibration(0, 0.5f, 0.5f, 1.0f);
 	poll();
 	EXPECT_TRUE(io.uploaded.empty());
+}
+
+// A pad plugged into a slot whose earlier pad rumbled: the earlier effect's
+// id is tried on the new file first and refused there, as the kernel lets a
+// file remove only its own effects; the new effect still uploads and plays,
+// and a stop removes that one.
+TEST_F(JoypadTest, ReconnectedSlotTriesTheOldEffectAndStillRumbles) {
+	plug(0, "xbox360_pad.txt", false);
+	joypads->scan_devices();
+	input->start_joy_vibration(0, 0.5f, 0.5f, 1.0f);
+	poll();
+	EXPECT_EQ(io.ff_calls, (std::vector<std::string>{ "upload 0", "play 0" }));
+	io.devices[path(0)].unplugged = true;
+	poll();
+	ASSERT_EQ(io.open_count(), 0);
+
+	plug(0, "xbox360_pad.txt", false);
+	joypads->scan_devices();
+	ASSERT_EQ(io.open_count(), 1);
+	ASSERT_EQ(input->connections.back(), (JoypadInput::Connection{ 0, true, input->connections[0].name, input->connections[0].guid }));
+	const struct {
+		float weak, strong;
+		std::vector<std::string> calls;
+	} requests[] = {
+		{ 0.0f, 0.0f, { "remove 0 refused" } }, // nothing of the new file's goes
+		{ 0.25f, 1.0f, { "remove 0 refused", "upload 1", "play 1" } },
+		{ 0.0f, 0.0f, { "remove 1" } },
+	};
+	for (const auto &r : requests) {
+		io.ff_calls.clear();
+		host.ticks_usec += 1000;
+		if (r.weak == 0 && r.strong == 0) {
+			input->stop_joy_vibration(0);
+		} else {
+			input->start_joy_vibration(0, r.weak, r.strong, 1.0f);
+		}
+		poll();
+		EXPECT_EQ(io.ff_calls, r.calls) << r.weak << " " << r.strong;
+	}
+	ASSERT_EQ(io.uploaded.size(), 2u);
+	EXPECT_EQ(io.uploaded[1].u.rumble.strong_magnitude, 65535);
 }
 
 // A strength that is not a number (a script can pass one) plays nothing.
