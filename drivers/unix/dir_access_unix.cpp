@@ -298,9 +298,12 @@ Error DirAccessUnix::change_dir(String p_dir) {
 		if (root.empty()) {
 			return ERR_INVALID_PARAMETER;
 		}
-		// Inside the root, a step out is dropped; an accessor not inside it
-		// yet refuses: OK would hand it out at a folder outside its root, as
-		// if the change had been made (a failure reported as success).
+		// Inside the root, a step out is dropped: the accessor stays at the
+		// folder it was in, still inside. One not inside yet (fresh, at the
+		// process's working directory) has no such folder and refuses: with
+		// OK, DirAccess::open would hand it out at the working directory, a
+		// folder outside the root the caller never named, as if the change
+		// had been made, and listing or removing would act on that folder.
 		return FileAccess::is_path_below(current_dir, root) ? OK : ERR_INVALID_PARAMETER;
 	}
 	current_dir = candidate;
@@ -309,6 +312,11 @@ Error DirAccessUnix::change_dir(String p_dir) {
 
 String DirAccessUnix::get_current_dir() {
 	String root = _real_root();
+	// Outside the root (a fresh accessor starts at the process's working
+	// directory) the folder is named as it is. With "res://" before it, the
+	// name would lead below the root to a folder that is not the one this
+	// accessor lists and finds files in: a wrong answer, and paths built on
+	// it (dir_exists, file_exists) would miss that folder or find another.
 	if (root.empty() || !FileAccess::is_path_below(current_dir, root)) {
 		return current_dir;
 	}

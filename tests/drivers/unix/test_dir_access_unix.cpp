@@ -209,6 +209,64 @@ TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {
 	EXPECT_TRUE(dir.exists("proj/deep/er"));
 }
 
+// A fresh accessor starts at the process's working directory, outside its
+// root: it names that folder as it is, so what it reports leads to the folder
+// it lists and checks names in.
+TEST(DirAccessUnix, AnAccessorOutsideItsRootNamesWhereItIs) {
+	TempDir dir;
+	dir.mkdir("proj");
+	dir.mkdir("outside");
+	dir.write("outside/here", "");
+	// The working directory is the process's: the child changes it.
+	const int status = run_in_child([&]() {
+		if (chdir(dir.path("outside").c_str()) != 0) {
+			return 100;
+		}
+		RootedSettings settings(dir.str("proj"));
+		DirAccessRef da(DirAccess::create(DirAccess::ACCESS_RESOURCES));
+		const String here = da->get_current_dir();
+		const bool checks[] = {
+			S(here) == dir.path("outside"),
+			da->dir_exists(here),
+			da->file_exists("here"),
+			da->file_exists(here.plus_file("here")),
+		};
+		for (int i = 0; i < (int)(sizeof(checks) / sizeof(checks[0])); i++) {
+			if (!checks[i]) {
+				return i + 1; // the check that failed
+			}
+		}
+		return 0;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << "status " << status << " (exit code: the failed check)";
+}
+
+// Asked for a folder outside its root, a fresh accessor is not handed out:
+// it has no folder inside the root to stay in, and an OK would leave it at
+// the process's working directory, which the caller never named. One inside
+// its root stays where it was.
+TEST(DirAccessUnix, OpeningAFolderOutsideTheRootHandsOutNothing) {
+	TempDir dir;
+	dir.mkdir("proj");
+	dir.mkdir("proj2");
+	dir.mkdir("proj2/inner");
+	dir.link(dir.path("proj2/inner"), "proj/out"); // its ".." is proj2
+	RootedSettings settings(dir.str("proj"));
+
+	Error err = OK;
+	DirAccess *fresh = DirAccess::open("res://out/..", &err);
+	EXPECT_EQ(fresh, nullptr) << "handed out at " << (fresh ? S(fresh->get_current_dir()) : "");
+	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
+	if (fresh) {
+		memdelete(fresh);
+	}
+
+	DirAccessRef inside(DirAccess::open("res://"));
+	ASSERT_TRUE(inside);
+	EXPECT_EQ(inside->change_dir("res://out/.."), OK);
+	EXPECT_EQ(S(inside->get_current_dir()), "res://");
+}
+
 TEST(DirAccessUnix, MakeRemoveAndExistence) {
 	TempDir dir;
 	DirAccessRef da(DirAccess::open(dir.str()));
