@@ -544,6 +544,42 @@ TEST_F(GLDriverTest, ProgramsThatReadColourOrVertexJoinWithTheirOwnModulateAndTr
 	}
 }
 
+// An item drawn alone keeps its modulate in the uniform, and a program
+// that reads COLOR or MODULATE takes it in the vertices as well: the
+// picture shows it once all the same, batched or one by one, as when the
+// item joins others (above).
+TEST_F(GLDriverTest, AModulatedItemAloneShowsItsModulateOnce) {
+	ShaderScope scope;
+	const struct {
+		const char *code;
+		Pixel expected; // of a white rect at modulate (0.5, 1, 0.25)
+	} cases[] = {
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(1.0); }", { 128, 255, 64, 255 } },
+		{ "shader_type canvas_item; void fragment() { COLOR = texture(TEXTURE, UV) * COLOR; }", { 128, 255, 64, 255 } },
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(MODULATE.rgb, 1.0); }", { 128, 255, 64, 255 } },
+		// The program's own use of MODULATE is all there is of it.
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(MODULATE.gbr, 1.0); }", { 255, 64, 128, 255 } },
+	};
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (const auto &c : cases) {
+		const TestMaterial m(storage, c.code);
+		for (const bool batching : { true, false }) {
+			canvas->bdata.settings.use_batching = batching;
+			const RID rt = begin_target(8, 8, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			item->material = m.material;
+			item->final_modulate = Color(0.5, 1, 0.25, 1);
+			add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1));
+			draw_items({ item });
+			const std::string name = std::string(c.code) + (batching ? ", batched" : ", one by one");
+			EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_MODULATED) << name;
+			EXPECT_TRUE(pixel_near(read_target(rt, 8, 8)[4 * 8 + 4], c.expected)) << name;
+			storage->free(rt);
+		}
+	}
+	canvas->bdata.settings.use_batching = saved;
+}
+
 // Polygons and lines joined in the modulated format take their item's
 // modulate once, from the vertices' modulate, not also in their colour.
 TEST_F(GLDriverTest, JoinedPolygonsAndLinesShowTheModulateOnce) {
