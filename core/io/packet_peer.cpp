@@ -263,7 +263,11 @@ void PacketPeerStream::set_stream_peer(const Ref<StreamPeer> &p_peer) {
 
 void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 	ERR_FAIL_COND(p_max_size < 0);
-	// The ring, twice the input buffer, can have at most 2^30 bytes.
+	// The ring is twice the input buffer, and a ring of 2^31 bytes has a size
+	// no int holds (1 << 31 overflows). Sizes that round to an input buffer
+	// of 2^30 are refused: taken, the ring would refuse its own resize and
+	// stay at its old size behind a buffer of 2^30, so the peer would announce
+	// packets its ring can never hold and drop each of them.
 	ERR_FAIL_COND_MSG(p_max_size > (1 << 29) - 4, "Buffer size too large.");
 	ERR_FAIL_COND(ring_buffer.data_left());
 	int size = _next_po2(p_max_size + 4);
@@ -297,7 +301,8 @@ void PacketPeerStream::_bind_methods() {
 PacketPeerStream::PacketPeerStream() {
 	Variant po2_setting = 16;
 	ResourceLoader::get_setting("network/limits/packet_peer_stream/max_buffer_po2", po2_setting);
-	// Above 29 the ring, twice the input buffer, would pass 2^30 bytes.
+	// Above 29 the ring, twice the input buffer, would need 2^31 bytes or
+	// more, a size no int holds.
 	int po2 = CLAMP(int(po2_setting), 0, 29);
 	ring_buffer.resize(po2 + 1);
 	input_buffer.resize(1 << po2);

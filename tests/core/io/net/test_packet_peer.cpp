@@ -241,7 +241,10 @@ TEST(PacketPeerStream, BufferSizesAndStreamChanges) {
 // of 2^29 bytes (its ring is twice that) and an output buffer of 2^30. The
 // same bounds hold for the exponent setting, read when a peer is made;
 // below them every exponent is taken. The buffers are only reserved here,
-// never touched.
+// never touched. Whatever input size the peer then reads, a packet of that
+// size is one it takes: an input buffer of 2^30 bytes would need a ring of
+// 2^31, which no int size holds, and it would be left with a ring too small
+// for what the buffer announces.
 TEST(PacketPeerStream, BufferSizesUpToTheLargestBuffers) {
 	struct SizeCase {
 		bool input;
@@ -251,6 +254,7 @@ TEST(PacketPeerStream, BufferSizesUpToTheLargestBuffers) {
 	const SizeCase sizes[] = {
 		{ true, (1 << 29) - 4, (1 << 29) - 4 },
 		{ true, (1 << 29) - 3, 124 }, // refused
+		{ true, (1 << 30) - 4, 124 },
 		{ true, INT32_MAX, 124 },
 		{ false, (1 << 30) - 4, (1 << 30) - 4 },
 		{ false, (1 << 30) - 3, 60 },
@@ -258,8 +262,8 @@ TEST(PacketPeerStream, BufferSizesUpToTheLargestBuffers) {
 	};
 	for (const SizeCase &c : sizes) {
 		SCOPED_TRACE(std::string(c.input ? "input " : "output ") + std::to_string(c.size));
-		Ref<PacketPeerStream> peer;
-		peer.instance();
+		Framed f;
+		const Ref<PacketPeerStream> &peer = f.peer;
 		peer->set_input_buffer_max_size(100);
 		peer->set_output_buffer_max_size(60);
 		ErrorCapture capture;
@@ -271,6 +275,14 @@ TEST(PacketPeerStream, BufferSizesUpToTheLargestBuffers) {
 			EXPECT_EQ(peer->get_output_buffer_max_size(), c.expected);
 		}
 		EXPECT_EQ(capture.count(), c.expected == c.size ? 0u : 1u);
+		if (c.input) {
+			// Only the prefix arrives: the packet is announced, not refused.
+			const uint32_t n = uint32_t(peer->get_input_buffer_max_size());
+			f.arrive({ uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24) });
+			capture.clear();
+			EXPECT_EQ(peer->get_available_packet_count(), 0);
+			EXPECT_EQ(capture.count(), 0u) << capture.last();
+		}
 	}
 
 	ASSERT_EQ(ProjectSettings::get_singleton(), nullptr);
