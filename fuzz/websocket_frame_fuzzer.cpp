@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	pd->server_side = server_side;
 	pd->peer_id = 2;
 	Ref<WSLPeer> peer = memnew(WSLPeer);
-	peer->make_context(pd, IN_BUF_SHIFT, IN_PKT_SHIFT, IN_BUF_SHIFT, IN_PKT_SHIFT);
+	peer->make_context(pd, IN_BUF_SHIFT, IN_PKT_SHIFT, IN_BUF_SHIFT);
 	// Each round takes input or ends the connection, so the loop is bounded.
 	for (int round = 0; round < int(size) + 8 && peer->is_connected_to_host(); round++) {
 		peer->poll();

@@ -115,7 +115,7 @@ void WSLClient::_do_handshake() {
 			data->stream = _connection;
 			data->tcp = _tcp;
 			data->peer_id = 1;
-			_peer->make_context(data, _in_buf_shift, _in_pkt_shift, _out_buf_shift, _out_pkt_shift);
+			_peer->make_context(data, _in_buf_shift, _in_pkt_shift, _out_buf_shift);
 			_peer->set_no_delay(true);
 			_on_connect(protocol);
 			return;

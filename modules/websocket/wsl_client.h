@@ -18,7 +18,7 @@ class WSLClient : public WebSocketClient {
 	int _in_buf_shift = 0;
 	int _in_pkt_shift = 0;
 	int _out_buf_shift = 0;
-	int _out_pkt_shift = 0;
+	int _out_pkt_shift = 0; // stored with the others; connections are not given it
 	Ref<WSLPeer> _peer; // never null; a new one per attempt
 	Ref<StreamPeerTCP> _tcp; // never null; a new one after every disconnect
 	Ref<StreamPeer> _connection; // null when idle; the TCP stream, then the TLS stream over it

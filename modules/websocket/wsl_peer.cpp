@@ -159,13 +159,12 @@ void WSLPeer::_release_data(PeerData *&r_data) {
 // The sizes are powers of two. wslay accepts messages up to the payload
 // ring's size, which holds one byte less: a message of exactly that size
 // passes wslay and is then dropped with the queue's report.
-void WSLPeer::make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
+void WSLPeer::make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size) {
 	ERR_FAIL_COND(_data != NULL); // NULL: the report reads "_data != __null"
 	ERR_FAIL_COND(p_data == nullptr);
 	_inbound.resize(p_in_pkt_size, p_in_buf_size);
 	_read_buffer.resize(1 << MAX(p_in_buf_size, p_out_buf_size));
 	_out_max_bytes = 1u << p_out_buf_size;
-	_out_max_packets = 1u << p_out_pkt_size;
 	_data = p_data;
 	_data->peer_object = this;
 	_data->peer_alive = true;
@@ -208,16 +207,16 @@ Error WSLPeer::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 	return OK;
 }
 
-// Refused with ERR_OUT_OF_MEMORY while wslay already holds as much as the
-// owner's outbound sizes allow: a peer that does not read must not grow our
-// queue without bound. Only what waits counts, so a message of any length
-// still leaves whole on a connection that keeps up.
+// Refused with ERR_OUT_OF_MEMORY while wslay already holds as many bytes as
+// the owner's outbound buffer size: a peer that does not read must not grow
+// our queue without bound. Only what waits counts, so a message of any
+// length still leaves whole on a connection that keeps up. The owner's
+// outbound packet count is no bound here: the connection is not given it.
 Error WSLPeer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 	ERR_FAIL_COND_V(!is_connected_to_host(), FAILED);
 	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
 	wslay_event_context_ptr ctx = _data->event_context;
-	ERR_FAIL_COND_V_MSG(wslay_event_get_queued_msg_count(ctx) >= _out_max_packets ||
-					wslay_event_get_queued_msg_length(ctx) >= _out_max_bytes,
+	ERR_FAIL_COND_V_MSG(wslay_event_get_queued_msg_length(ctx) >= _out_max_bytes,
 			ERR_OUT_OF_MEMORY, "WebSocket outbound queue is full.");
 	struct wslay_event_msg msg;
 	msg.opcode = _write_mode == WRITE_MODE_TEXT ? WSLAY_TEXT_FRAME : WSLAY_BINARY_FRAME;

@@ -7,7 +7,7 @@
 // Received messages wait in a fixed-size queue; one that does not fit, or
 // one longer than the queue can ever hold, is refused (wslay closes with
 // 1009 for the latter). Outgoing messages wait in wslay's queue, bounded
-// by the owner's outbound sizes. Handlers run inside poll may close or
+// by the owner's outbound buffer size. Handlers run inside poll may close or
 // drop the peer: the record is released only once the poll is over.
 
 #include "core/io/stream_peer_tcp.h"
@@ -40,7 +40,6 @@ private:
 	PoolVector<uint8_t> _read_buffer; // where get_packet copies the next message
 	WriteMode _write_mode = WRITE_MODE_BINARY;
 	uint32_t _out_max_bytes = 0; // outbound bytes wslay may hold queued
-	uint32_t _out_max_packets = 0; // outbound messages wslay may hold queued
 	int _close_code = -1; // code of the last close frame received; -1 before one
 	String _close_reason;
 
@@ -51,7 +50,7 @@ public:
 	static bool _wsl_poll(PeerData *p_data);
 	static String compute_key_response(String p_key);
 
-	void make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
+	void make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size);
 	void poll();
 	// Handed a message by wslay's callback (from inside poll).
 	void _store_message(const uint8_t *p_data, size_t p_len, bool p_text);

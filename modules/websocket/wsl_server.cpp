@@ -155,7 +155,7 @@ void WSLServer::_promote(Ref<PendingPeer> p_pending) {
 	data->server_side = true;
 	data->peer_id = id;
 	Ref<WSLPeer> ws_peer = memnew(WSLPeer);
-	ws_peer->make_context(data, _in_buf_shift, _in_pkt_shift, _out_buf_shift, _out_pkt_shift);
+	ws_peer->make_context(data, _in_buf_shift, _in_pkt_shift, _out_buf_shift);
 	ws_peer->set_no_delay(true);
 	_peers[id] = ws_peer;
 	_on_connect(id, p_pending->protocol);

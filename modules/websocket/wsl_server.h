@@ -36,7 +36,7 @@ class WSLServer : public WebSocketServer {
 	int _in_buf_shift = 0;
 	int _in_pkt_shift = 0;
 	int _out_buf_shift = 0;
-	int _out_pkt_shift = 0;
+	int _out_pkt_shift = 0; // stored with the others; connections are not given it
 	List<Ref<PendingPeer>> _pending; // accepted, handshake under way, in order of acceptance
 	Ref<TCP_Server> _server; // for the server's whole life
 	Vector<String> _protocols; // offered sub-protocols, trimmed

@@ -604,6 +604,56 @@ TEST(WebSocket, AMessageLongerThanTheOutboundSizeLeavesWhole) {
 	server->stop();
 }
 
+// The outbound packet count is the owner's setting alone, not a bound of
+// its connections: a server set to one outbound packet still takes every
+// message for a client that does not read for a while, long after the
+// system's buffers are full, and the client gets them all, in order, once
+// it reads.
+TEST(WebSocket, TheOutboundPacketCountDoesNotLimitAConnectionsQueue) {
+	Registered reg;
+	WsLog server_log, client_log;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	watch_server(server, server_log);
+	server->set_bind_ip(IP_Address("127.0.0.1"));
+	ASSERT_EQ(server->set_buffers(64, 16, 32768, 1), OK); // 32 MiB out, one packet
+	uint16_t port = free_port();
+	ASSERT_EQ(server->listen(port), OK);
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	watch_client(client, client_log);
+	ASSERT_EQ(client->set_buffers(32768, 1024, 64, 16), OK); // takes all of them in
+	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
+	auto pump = [&]() {
+		server->poll();
+		client->poll();
+	};
+	ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
+	Ref<WebSocketPeer> ours = client->get_peer(1);
+	Ref<WebSocketPeer> theirs = server->get_peer(server_log.last_id);
+
+	const int count = 256; // 16 MB, more than the system's buffers hold
+	std::string chunk(64000, ' ');
+	ErrorCapture capture;
+	for (int i = 0; i < count; i++) {
+		chunk[0] = char(i);
+		ASSERT_EQ(theirs->put_packet((const uint8_t *)chunk.data(), chunk.size()), OK) << i << " " << capture.last();
+	}
+	int got = 0;
+	bool in_order = true;
+	EXPECT_TRUE(wait_for([&]() {
+		pump();
+		while (ours->get_available_packet_count() > 0) {
+			const std::string m = packet_text(ours);
+			in_order = in_order && m.size() == chunk.size() && m[0] == char(got);
+			got++;
+		}
+		return got >= count;
+	}, WAIT_MS));
+	EXPECT_EQ(got, count);
+	EXPECT_TRUE(in_order);
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
+	server->stop();
+}
+
 // The request's first line carries the path exactly as given, an empty one
 // too, and the host line the port that is not the scheme's own.
 TEST(WebSocket, TheRequestCarriesThePathAsGiven) {
