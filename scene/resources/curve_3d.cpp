@@ -225,8 +225,11 @@ float Curve3D::interpolate_baked_tilt(float p_offset) const {
 	if (pc == 1) {
 		return r[0];
 	}
+	// A NaN offset passes both end tests below: its span, floor(NaN) made an
+	// int, lies outside the baked tilts, and its fraction is NaN, so the
+	// blend would be NaN. It reads as the start, as an offset before it does.
 	if (!(p_offset >= 0)) {
-		return r[0]; // before the start, or not a number
+		return r[0];
 	}
 	if (p_offset >= baked_length) {
 		return r[pc - 1];
@@ -261,7 +264,9 @@ Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) 
 	PoolVector3Array::Read rp = baked_points.read();
 	PoolRealArray::Read rt = baked_tilts.read();
 	const float interval = curve_bake::effective_interval(bake_interval);
-	// Not a number reads as the start.
+	// A NaN offset comes through the clamp as NaN: its span, floor(NaN) made
+	// an int, lies outside the baked up vectors, and its fraction would turn
+	// the rotation NaN. It reads as the start.
 	const float offset = p_offset == p_offset ? CLAMP(p_offset, 0.0f, baked_length) : 0.0f;
 	int idx = curve_bake::span_of(offset, interval, count - 1);
 	const float frac = Math::fmod(offset, interval);

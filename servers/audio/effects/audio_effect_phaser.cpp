@@ -20,7 +20,9 @@ float AudioEffectPhaserInstance::_chain(int p_side, float p_in, float p_coeff) {
 // every float step takes off the same amount, so a run of them is one
 // multiplication. Where a step no longer lowers the phase (past about 2^27)
 // the loop would never end; there the true remainder is taken, and an
-// infinite phase starts again at 0.
+// infinite phase starts again at 0. So does a NaN phase, from a NaN rate: no
+// comparison lowers it, so left alone it would stay NaN, and with it every
+// stage and the output, for good, even once the rate is set back.
 float audio_phaser_wrap_phase(float p_phase) {
 	if (!std::isfinite(p_phase)) {
 		return 0.0f;

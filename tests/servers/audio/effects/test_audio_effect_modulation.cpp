@@ -126,14 +126,18 @@ TEST_F(AudioEffectModulationTest, PhaserChainIsAllPass) {
 
 // A sweep rate from a file or a script far past any audible one still lets
 // a block through: the phase wraps at once instead of one cycle at a time.
+// After a rate that is not a number, the same instance mixes again once
+// the rate is set back.
 TEST_F(AudioEffectModulationTest, PhaserRatesPastAnyCycleStillMix) {
 	Ref<AudioEffectPhaser> ph;
 	ph.instance();
-	const float rates[] = { 1e20f, std::numeric_limits<float>::infinity() };
+	const float rates[] = { 1e20f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
 	for (float rate : rates) {
+		const Ref<AudioEffectInstance> fx = ph->instance();
 		ph->set_rate_hz(rate);
-		const std::vector<AudioFrame> out = run_effect(ph, sine_frames(2048, 440));
-		EXPECT_TRUE(std::isfinite(out[2047].l)) << rate;
+		EXPECT_TRUE(std::isfinite(run_instance(fx, sine_frames(2048, 440))[2047].l)) << rate;
+		ph->set_rate_hz(0.5f);
+		EXPECT_TRUE(std::isfinite(run_instance(fx, sine_frames(2048, 440))[2047].l)) << rate << ", then 0.5";
 	}
 }
 
