@@ -314,7 +314,12 @@ bool BodyPair2DSW::setup(real_t p_step) {
 			continue;
 		}
 
-		// Precompute normal mass, tangent mass, and bias.
+		// Precompute normal mass, tangent mass, and bias. A body of infinite
+		// mass (the mass setter takes it) has no inverse mass and no inverse
+		// inertia, so against a static body both sums are 0: such a contact
+		// gets no mass and gives no impulse. One over 0 would give an
+		// infinite impulse, which the zero inverse mass turns into a NaN
+		// velocity.
 		const real_t rnA = c.rA.dot(c.normal);
 		const real_t rnB = c.rB.dot(c.normal);
 		real_t kNormal = A->get_inv_mass() + B->get_inv_mass();

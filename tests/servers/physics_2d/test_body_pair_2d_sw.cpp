@@ -3,6 +3,8 @@
 // keeps. A rigid body A and a static B both sit at the origin, so a point
 // pair's depth along its own normal is the length of A's point minus B's.
 
+#include "tests/servers/physics_2d/physics_2d_fixture.h"
+
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -101,6 +104,37 @@ TEST(BodyPair2D, LeverArmsFarFromTheOriginKeepTheirPrecision) {
 	a.set_space(nullptr);
 	b.set_space(nullptr);
 	area.set_space(nullptr);
+}
+
+// The mass setter takes any positive mass, an infinite one too. Such a
+// body has no inverse mass, and no inverse inertia (a character never has
+// one, a rigid body's inertia then overflows), so against a static body a
+// contact has no effective mass at all: it takes no impulse, and the body
+// keeps its velocity. One over that zero mass would be an infinite impulse,
+// and times the zero inverse mass a NaN velocity. Force integration is left
+// to the body's own integrator here: gravity times an infinite mass would
+// turn it NaN before any contact.
+TEST(BodyPair2D, AnInfiniteMassOnAStaticBodyTakesNoImpulse) {
+	const Physics2DServer::BodyMode modes[] = { Physics2DServer::BODY_MODE_RIGID, Physics2DServer::BODY_MODE_CHARACTER };
+	for (Physics2DServer::BodyMode mode : modes) {
+		SCOPED_TRACE(mode == Physics2DServer::BODY_MODE_RIGID ? "rigid" : "character");
+		PhysicsWorld w(0);
+		w.floor(0);
+		const RID box = w.body(mode, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(5, 5)), Vector2(0, -20));
+		w.server->body_set_param(box, Physics2DServer::BODY_PARAM_MASS, INFINITY);
+		w.server->body_set_omit_force_integration(box, true);
+		const Vector2 velocity(0, 300);
+		w.server->body_set_state(box, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, velocity);
+		bool touched = false;
+		for (int i = 0; i < 20; i++) {
+			w.tick();
+			touched = touched || w.pos(box).y > -15;
+		}
+		EXPECT_TRUE(touched) << w.pos(box).y;
+		EXPECT_EQ(Vector2(w.server->body_get_state(box, Physics2DServer::BODY_STATE_LINEAR_VELOCITY)), velocity);
+		EXPECT_EQ(real_t(w.server->body_get_state(box, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY)), 0.0f);
+		EXPECT_TRUE(std::isfinite(w.pos(box).y)) << w.pos(box).y;
+	}
 }
 
 } // namespace QV_TEST_UNIT
