@@ -103,6 +103,8 @@ TEST(BodyPair2D, LeverArmsFarFromTheOriginKeepTheirPrecision) {
 	}
 	a.set_space(nullptr);
 	b.set_space(nullptr);
+	a.remove_shape(0);
+	b.remove_shape(0);
 	area.set_space(nullptr);
 }
 
