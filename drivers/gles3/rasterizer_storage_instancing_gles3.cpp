@@ -13,7 +13,8 @@ Transform _instance_transform(const float *p_floats, bool p_3d) {
 	for (int r = 0; r < rows; r++) {
 		t.basis.elements[r][0] = p_floats[r * 4 + 0];
 		t.basis.elements[r][1] = p_floats[r * 4 + 1];
-		t.basis.elements[r][2] = p_floats[r * 4 + 2];
+		// A 2D instance's third float of each row is padding.
+		t.basis.elements[r][2] = p_3d ? p_floats[r * 4 + 2] : 0.0f;
 		t.origin[r] = p_floats[r * 4 + 3];
 	}
 	if (!p_3d) {

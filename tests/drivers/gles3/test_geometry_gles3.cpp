@@ -564,6 +564,15 @@ TEST_F(GLGeometryTest, MultimeshBoundsFollowTheFlushAndTheMesh) {
 	EXPECT_EQ(inst.aabb_changes, 1);
 	EXPECT_TRUE(aabb_near(storage->multimesh_get_aabb(mm), AABB(Vector3(), Vector3(10.001, 20.001, 0.001))));
 	storage->instance_remove_dependency(mm, &inst);
+	// A 2D instance's padding floats (the third of each row) stay out of
+	// its basis.
+	PoolVector<float> bulk;
+	for (float f : { 1.0f, 0.0f, 500.0f, 0.0f, 0.0f, 1.0f, 600.0f, 0.0f }) {
+		bulk.push_back(f);
+	}
+	storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	storage->multimesh_set_as_bulk_array(mm, bulk);
+	EXPECT_TRUE(aabb_near(storage->multimesh_get_aabb(mm), AABB(Vector3(), Vector3(0.001, 0.001, 0.001))));
 	storage->free(mm);
 }
 
