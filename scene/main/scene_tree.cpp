@@ -242,7 +242,8 @@ void SceneTree::finish() {
 	// The nodes leave the tree before any script thread is waited for: a
 	// node's leaving is where it tells its worker to stop. The tree keeps its
 	// own script until the root is freed, so the nodes' last callbacks can
-	// still reach it.
+	// still reach it: taken away first, a node's call to it on leaving (to
+	// keep what the game saves at quit) would be lost without a word.
 	_finalize_script();
 	_exit_root();
 	_wait_for_script_threads();
