@@ -208,13 +208,6 @@ Dictionary SceneState::get_bundled_scene() const {
 
 namespace {
 
-// How reading one record went.
-enum RecordRead {
-	RECORD_READ,
-	RECORD_SHORT, // it runs past its array
-	RECORD_NEGATIVE_COUNT, // one of its counts is below zero
-};
-
 // Reads counted records from a flat integer array without running past it.
 struct IntReader {
 	PoolIntArray::Read r;
@@ -228,65 +221,60 @@ struct IntReader {
 		r_value = r[pos++];
 		return true;
 	}
-	// A count that the rest of the array can hold at p_per_item integers each.
-	RecordRead take_count(int &r_count, int p_per_item) {
-		if (!take(r_count)) {
-			return RECORD_SHORT;
-		}
-		if (r_count < 0) {
-			return RECORD_NEGATIVE_COUNT;
-		}
-		return int64_t(r_count) * p_per_item <= int64_t(size - pos) ? RECORD_READ : RECORD_SHORT;
+	// A count that the rest of the array can hold at p_per_item integers
+	// each (a negative one claims no items).
+	bool take_count(int &r_count, int p_per_item) {
+		return take(r_count) && int64_t(r_count) * p_per_item <= int64_t(size - pos);
 	}
 };
 
-RecordRead _read_node(IntReader &p_in, SceneState::NodeData &r_nd) {
+// Whether a record was read whole, not running past its array. A negative
+// count is the list's to refuse (reported): the record keeps that list
+// empty, no items are read for it, and the next field follows.
+bool _read_node(IntReader &p_in, SceneState::NodeData &r_nd) {
 	int name_field = 0, count = 0;
 	if (!p_in.take(r_nd.parent) || !p_in.take(r_nd.owner) || !p_in.take(r_nd.type) || !p_in.take(name_field) || !p_in.take(r_nd.instance)) {
-		return RECORD_SHORT;
+		return false;
 	}
 	r_nd.name = name_field & SceneState::NAME_ID_MASK;
 	r_nd.index = int(uint32_t(name_field) >> SceneState::NAME_INDEX_SHIFT) - 1;
-	RecordRead read = p_in.take_count(count, 2);
-	if (read != RECORD_READ) {
-		return read;
+	if (!p_in.take_count(count, 2)) {
+		return false;
 	}
-	if (r_nd.properties.resize(count) != OK) {
-		return RECORD_SHORT;
+	if (r_nd.properties.resize(count) != OK && count > 0) {
+		return false; // no room for them
 	}
 	for (int j = 0; j < count; j++) {
 		p_in.take(r_nd.properties.write[j].name);
 		p_in.take(r_nd.properties.write[j].value);
 	}
-	read = p_in.take_count(count, 1);
-	if (read != RECORD_READ) {
-		return read;
+	if (!p_in.take_count(count, 1)) {
+		return false;
 	}
-	if (r_nd.groups.resize(count) != OK) {
-		return RECORD_SHORT;
+	if (r_nd.groups.resize(count) != OK && count > 0) {
+		return false; // no room for them
 	}
 	for (int j = 0; j < count; j++) {
 		p_in.take(r_nd.groups.write[j]);
 	}
-	return RECORD_READ;
+	return true;
 }
 
-RecordRead _read_connection(IntReader &p_in, SceneState::ConnectionData &r_cd) {
+bool _read_connection(IntReader &p_in, SceneState::ConnectionData &r_cd) {
 	int count = 0;
 	if (!p_in.take(r_cd.from) || !p_in.take(r_cd.to) || !p_in.take(r_cd.signal) || !p_in.take(r_cd.method) || !p_in.take(r_cd.flags)) {
-		return RECORD_SHORT;
+		return false;
 	}
-	const RecordRead read = p_in.take_count(count, 1);
-	if (read != RECORD_READ) {
-		return read;
+	if (!p_in.take_count(count, 1)) {
+		return false;
 	}
-	if (r_cd.binds.resize(count) != OK) {
-		return RECORD_SHORT;
+	if (r_cd.binds.resize(count) != OK && count > 0) {
+		return false; // no room for them
 	}
 	for (int j = 0; j < count; j++) {
 		p_in.take(r_cd.binds.write[j]);
 	}
-	return RECORD_READ;
+	return true;
 }
 
 } // namespace
@@ -315,26 +303,25 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	ERR_FAIL_COND_MSG(int64_t(conn_count) * 6 > sconns.size(), "The connection records run past the connection array.");
 
 	// Everything is read aside first, so a refused dictionary changes nothing.
-	// A negative count is refused by the list itself (reported): no record
-	// is read and the state keeps the records it had, the rest is taken.
-	// A record whose counts run past its array would be read beyond the
-	// stored values; a negative count inside one would size its lists
-	// below zero. Either refuses the whole dictionary.
+	// A negative record count is refused by the list itself (reported): no
+	// record is read and the state keeps the records it had, the rest is
+	// taken; a negative count inside a record leaves that list of the record
+	// empty. A record whose counts run past its array would be read beyond
+	// the stored values: that refuses the whole dictionary. The records are
+	// read into fresh ones, not over the state's own: a record whose list
+	// refused its count would otherwise keep the list of the scene read
+	// before, its ids looked up in this scene's tables.
 	Vector<NodeData> new_nodes;
 	const bool nodes_read = new_nodes.resize(node_count) == OK;
 	IntReader nin = { snodes.read(), snodes.size() };
 	for (int i = 0; i < node_count; i++) {
-		const RecordRead read = _read_node(nin, new_nodes.write[i]);
-		ERR_FAIL_COND_MSG(read == RECORD_NEGATIVE_COUNT, "A node record holds a negative count.");
-		ERR_FAIL_COND_MSG(read != RECORD_READ, "A node record runs past the node array.");
+		ERR_FAIL_COND_MSG(!_read_node(nin, new_nodes.write[i]), "A node record runs past the node array.");
 	}
 	Vector<ConnectionData> new_conns;
 	const bool conns_read = new_conns.resize(conn_count) == OK;
 	IntReader cin = { sconns.read(), sconns.size() };
 	for (int i = 0; i < conn_count; i++) {
-		const RecordRead read = _read_connection(cin, new_conns.write[i]);
-		ERR_FAIL_COND_MSG(read == RECORD_NEGATIVE_COUNT, "A connection record holds a negative count.");
-		ERR_FAIL_COND_MSG(read != RECORD_READ, "A connection record runs past the connection array.");
+		ERR_FAIL_COND_MSG(!_read_connection(cin, new_conns.write[i]), "A connection record runs past the connection array.");
 	}
 
 	const PoolStringArray snames = p_dictionary["names"];

@@ -214,9 +214,7 @@ TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
 		{ "node_count", 9, "Condition \"snodes.size() < node_count\" is true." },
 		{ "node_count", 2, "The node records run past the node array." },
 		{ "nodes", short_nodes, "A node record runs past the node array." },
-		{ "nodes", ints({ -1, -1, 0, 0, -1, -1, 0 }), "A node record holds a negative count." }, // properties
-		{ "nodes", ints({ -1, -1, 0, 0, -1, 0, -1 }), "A node record holds a negative count." }, // groups
-		{ "conns", ints({ 0, 0, 0, 0, 0, -1 }), "A connection record holds a negative count.", "conn_count", 1 }, // binds
+		{ "conns", ints({ 0, 0, 0, 0, 0, 2, 0 }), "A connection record runs past the connection array.", "conn_count", 1 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.report);
@@ -253,6 +251,71 @@ TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
 		EXPECT_TRUE(reported(errors, "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER")) << errors.last();
 		EXPECT_EQ(s->get_name_table_size(), 1);
 		EXPECT_EQ(s->get_node_count(), 1);
+	}
+}
+
+TEST_F(PackedScenes, ANegativeCountInsideARecordLeavesThatListEmptyAndReadingGoesOn) {
+	auto ints = [](std::initializer_list<int> p_values) {
+		PoolIntArray a;
+		for (int v : p_values) {
+			a.push_back(v);
+		}
+		return a;
+	};
+	auto bundle = [&](const PoolIntArray &p_nodes, const PoolIntArray &p_conns) {
+		PoolStringArray names;
+		for (const char *n : { "Root", "Node", "grp", "prop" }) {
+			names.push_back(n);
+		}
+		Array variants;
+		variants.push_back(1.5);
+		Dictionary d;
+		d["names"] = names;
+		d["variants"] = variants;
+		d["node_count"] = 1;
+		d["nodes"] = p_nodes;
+		d["conn_count"] = 2;
+		d["conns"] = p_conns;
+		return d;
+	};
+	// One node with a property and a group, two connections with a bind each.
+	const PoolIntArray full_nodes = ints({ -1, -1, 1, 0, -1, 1, 3, 0, 1, 2 });
+	const PoolIntArray full_conns = ints({ 0, 0, 2, 3, 0, 1, 0, 0, 0, 2, 3, 0, 1, 0 });
+	struct Case {
+		const char *what;
+		PoolIntArray nodes, conns;
+		int properties, groups, first_binds;
+	};
+	const Case cases[] = {
+		{ "properties", ints({ -1, -1, 1, 0, -1, -1, 1, 2 }), full_conns, 0, 1, 1 },
+		{ "groups", ints({ -1, -1, 1, 0, -1, 1, 3, 0, -1 }), full_conns, 1, 0, 1 },
+		{ "binds", full_nodes, ints({ 0, 0, 2, 3, 0, -1, 0, 0, 2, 3, 0, 1, 0 }), 1, 1, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		// The state read before holds full lists at the same records: a list
+		// that refused its count must not keep them.
+		Ref<SceneState> s = memnew(SceneState);
+		s->set_bundled_scene(bundle(full_nodes, full_conns));
+		ASSERT_EQ(s->get_node_property_count(0), 1);
+		errors.clear();
+		s->set_bundled_scene(bundle(c.nodes, c.conns));
+		EXPECT_TRUE(reported(errors, "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER")) << errors.last();
+		ASSERT_EQ(s->get_node_count(), 1);
+		EXPECT_EQ(s->get_node_name(0), StringName("Root"));
+		EXPECT_EQ(s->get_node_type(0), StringName("Node"));
+		EXPECT_EQ(s->get_node_property_count(0), c.properties);
+		EXPECT_EQ(s->get_node_groups(0).size(), c.groups);
+		if (c.properties) {
+			EXPECT_EQ(s->get_node_property_name(0, 0), StringName("prop"));
+		}
+		if (c.groups) {
+			EXPECT_EQ(s->get_node_groups(0)[0], StringName("grp"));
+		}
+		// The record after the negative count is read from where it starts.
+		ASSERT_EQ(s->get_connection_count(), 2);
+		EXPECT_EQ(s->get_connection_binds(0).size(), c.first_binds);
+		EXPECT_EQ(s->get_connection_binds(1).size(), 1);
 	}
 }
 
