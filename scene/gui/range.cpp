@@ -35,27 +35,33 @@ double log2_of(double p_x) {
 
 // ---- The shared record ----------------------------------------------------------------
 
-// The sharers are taken by id first: a handler may free or unshare one.
+std::atomic<uint64_t> Range::Shared::last_serial(0);
+
+// The sharers are taken by id first: a handler may free or unshare one, or
+// free this record with its last sharer. Each is told only if it still uses
+// this record when its turn comes: one that a handler unshared or moved to
+// another record meanwhile has left, as if it had been taken off the walk.
 template <class F>
-static void _each_sharer_in_tree(const Set<Range *> &p_sharers, F p_fn) {
+void Range::Shared::each_sharer_in_tree(F p_fn) {
+	const uint64_t record = serial;
 	LocalVector<ObjectID> ids;
-	for (const Set<Range *>::Element *E = p_sharers.front(); E; E = E->next()) {
+	for (const Set<Range *>::Element *E = sharers.front(); E; E = E->next()) {
 		ids.push_back(E->get()->get_instance_id());
 	}
 	for (unsigned i = 0; i < ids.size(); i++) {
 		Range *r = Object::cast_to<Range>(ObjectDB::get_instance(ids[i]));
-		if (r && r->is_inside_tree()) {
+		if (r && r->shared->serial == record && r->is_inside_tree()) {
 			p_fn(r);
 		}
 	}
 }
 
 void Range::Shared::notify_value_changed() {
-	_each_sharer_in_tree(sharers, [](Range *r) { r->_value_changed_notify(); });
+	each_sharer_in_tree([](Range *r) { r->_value_changed_notify(); });
 }
 
 void Range::Shared::notify_changed() {
-	_each_sharer_in_tree(sharers, [](Range *r) { r->_changed_notify(); });
+	each_sharer_in_tree([](Range *r) { r->_changed_notify(); });
 }
 
 // A handler may free this range during its own signal: the redraw is

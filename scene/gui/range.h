@@ -11,6 +11,8 @@
 #include "core/templates/set.h"
 #include "scene/gui/control.h"
 
+#include <atomic>
+
 class Range : public Control {
 	QVCLASS(Range, Control);
 
@@ -25,7 +27,13 @@ class Range : public Control {
 		bool allow_greater = false;
 		bool allow_lesser = false;
 		Set<Range *> sharers; // ordered by address
+		// Tells this record from any other for the life of the process, one
+		// made later at a freed record's address included.
+		const uint64_t serial = ++last_serial;
+		static std::atomic<uint64_t> last_serial;
 
+		template <class F>
+		void each_sharer_in_tree(F p_fn);
 		void notify_value_changed();
 		void notify_changed();
 	};

@@ -57,6 +57,35 @@ public:
 	FreeingRange() { connect("value_changed", this, "_free_victim"); }
 };
 
+// Unshares its victim from its own "value_changed" or "changed", and counts
+// both signals.
+class UnsharingRange : public Range {
+	QVCLASS(UnsharingRange, Range);
+
+	void _unshare_victim() {
+		told++;
+		if (Range *victim = Object::cast_to<Range>(ObjectDB::get_instance(victim_id))) {
+			victim_id = ObjectID();
+			victim->unshare();
+		}
+	}
+	void _on_value(double p_value) { _unshare_victim(); }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("_unshare_victim", &UnsharingRange::_unshare_victim);
+		ClassDB::bind_method("_on_value", &UnsharingRange::_on_value);
+	}
+
+public:
+	ObjectID victim_id = 0;
+	int told = 0;
+	UnsharingRange() {
+		connect("value_changed", this, "_on_value");
+		connect("changed", this, "_unshare_victim");
+	}
+};
+
 // Counts "scrolling".
 class CountingBar : public VScrollBar {
 	QVCLASS(CountingBar, VScrollBar);
@@ -79,7 +108,7 @@ protected:
 
 	void SetUp() override {
 		GuiFixture::SetUp();
-		register_classes<TestRange, FreeingRange, CountingBar>();
+		register_classes<TestRange, FreeingRange, UnsharingRange, CountingBar>();
 		grabber = RecordingBox::make(0, 4, 0, 4);
 		scroll = RecordingBox::make(0, 0, 0, 0);
 		scroll_focus = RecordingBox::make(0, 0, 0, 0);
@@ -283,6 +312,34 @@ TEST_F(RangeScrollBarTest, SharersFreedByAValueHandlerLeaveTheOthersConsistent) 
 	// The last sharer freeing itself takes the record with it.
 	b->victim_id = b->get_instance_id();
 	b->set_value(40);
+}
+
+TEST_F(RangeScrollBarTest, ASharerUnsharedByAnEarlierSharersHandlerIsNotTold) {
+	struct Case {
+		const char *what;
+		void (*change)(Range *);
+	};
+	const Case cases[] = {
+		{ "value_changed", [](Range *r) { r->set_value(10); } },
+		{ "changed", [](Range *r) { r->set_step(0.5); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		UnsharingRange *a = add<UnsharingRange>(root());
+		UnsharingRange *b = add<UnsharingRange>(root());
+		a->share(b);
+		// Whichever is told first takes the other off the record before its turn.
+		a->victim_id = b->get_instance_id();
+		b->victim_id = a->get_instance_id();
+		a->told = b->told = 0;
+		c.change(a);
+		EXPECT_EQ(a->told + b->told, 1);
+		// The one unshared keeps what the record held when it left.
+		EXPECT_EQ(a->get_value(), b->get_value());
+		EXPECT_EQ(a->get_step(), b->get_step());
+		memdelete(a);
+		memdelete(b);
+	}
 }
 
 TEST_F(RangeScrollBarTest, TheGrabberShowsThePageOnTheTrack) {
