@@ -396,9 +396,12 @@ Resource::Resource() :
 
 Resource::~Resource() {
 	if (path_cache != "" || remapped_list.in_list()) {
-		// Only this resource's own entry: after a take-over the path belongs
+		// Only this resource's own entry: after a take-over (or a fresh load
+		// that replaced this one while it was being freed) the path belongs
 		// to another, and erasing its entry would leave that one holding a
-		// path no load finds, so the next load reads a second copy of the file.
+		// path no load finds. The next load would read a second live copy of
+		// the file: edits made through one are not seen through the other,
+		// and whichever is saved last overwrites the other's saved edits.
 		RWLockWrite w(ResourceCache::lock);
 		Resource *const *cached = path_cache != "" ? ResourceCache::resources().find_value(path_cache) : nullptr;
 		if (cached && *cached == this) {
