@@ -23,14 +23,21 @@ int32_t nav_cell_index(float p_floored) {
 
 } // namespace
 
-// Whether p_s lies in the closed triangle (p_a, p_b, p_c): on the far side
-// of none of its sides, whichever its winding. Taking "inside" as all three
-// turns positive or all three not positive (the form with strict
-// comparisons) put a point on a side of a counter-clockwise triangle
-// outside it: a point on the seam between two fan triangles of one polygon,
-// well inside the polygon, then lay in neither, and the queries moved it to
-// the polygon's nearest edge (a path began or ended somewhere else, and the
-// closest point and its owner came from another edge).
+// Whether p_s lies in the fan triangle (p_a, p_b, p_c) of a polygon, p_a
+// being the polygon's first corner. Inside means all three turns positive
+// or all three not positive: a clockwise triangle holds its sides, a
+// counter-clockwise one does not. So on a side two polygons share, the
+// first of them holding it takes the point, and a point on an outer side
+// of a counter-clockwise polygon goes to the nearest edge, which leaves it
+// where it is.
+//
+// That test alone leaves a gap inside a counter-clockwise polygon: the
+// diagonal from its first corner that two of its fan triangles share
+// (p_seam: the side p_c-p_a leads on to the next fan triangle) is open in
+// both, so a point on that seam, well inside the polygon, lay in neither,
+// and the queries moved it to the polygon's nearest edge (a path began or
+// ended somewhere else, and the closest point and its owner came from
+// another edge). A point strictly between p_a and p_c on a seam is inside.
 //
 // A triangle of no area (three corners on one line, as a corner halfway
 // along a polygon's side makes) holds no point: there every turn is zero for
@@ -38,15 +45,24 @@ int32_t nav_cell_index(float p_floored) {
 // and kept them where they were. Its sides are sides of the neighbouring
 // fan triangles or edges of the polygon, so the points on them are still
 // found.
-bool Navigation2D::_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
+bool Navigation2D::_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c, bool p_seam) {
+	if ((p_b - p_a).cross(p_c - p_a) == 0) {
+		return false;
+	}
 	const Vector2 an = p_a - p_s;
 	const Vector2 bn = p_b - p_s;
 	const Vector2 cn = p_c - p_s;
 	const float ab = an.cross(bn);
 	const float bc = bn.cross(cn);
 	const float ca = cn.cross(an);
-	// A point not a number is on no side: it stays inside, as before.
-	return !((ab > 0 || bc > 0 || ca > 0) && (ab < 0 || bc < 0 || ca < 0)) && (p_b - p_a).cross(p_c - p_a) != 0;
+	// A point not a number fails every comparison: it is inside.
+	const bool positive = ab > 0;
+	if ((bc > 0) == positive && (ca > 0) == positive) {
+		return true;
+	}
+	// The next fan triangle computes the same turn on the seam with its sign
+	// flipped, so a zero here is exactly the point it leaves out as well.
+	return p_seam && ca == 0 && ab > 0 && bc > 0;
 }
 
 Navigation2D::CellKey Navigation2D::_cell_of(const Vector2 &p_point) const {
@@ -157,7 +173,7 @@ bool Navigation2D::_closest(const Vector2 &p_point, Vector2 &r_point, const NavM
 	typedef NavigationGraph<Polygon, CellKey> Graph;
 	const bool inside = Graph::visit_linked(navpoly_map, [&](const NavMesh &p_mesh, const Polygon &p) {
 		for (int i = 2; i < p.edges.size(); i++) {
-			if (_in_triangle(p_point, _edge_vertex(p, 0), _edge_vertex(p, i - 1), _edge_vertex(p, i))) {
+			if (_in_triangle(p_point, _edge_vertex(p, 0), _edge_vertex(p, i - 1), _edge_vertex(p, i), i + 1 < p.edges.size())) {
 				r_point = p_point;
 				r_mesh = &p_mesh;
 				return true;

@@ -102,8 +102,9 @@ class Navigation2D : public Node2D {
 	Vector2 _edge_vertex(const Polygon &p_polygon, int p_edge) const { return p_polygon.edges[p_edge].vertex; }
 	bool _place_polygon(NavMesh &r_mesh, Polygon &r_polygon, const Vector<int> &p_indices, const Vector2 *p_vertices, int p_vertex_count) const;
 	void _navpoly_link(int p_id);
-	// Whether the point lies in the triangle, its sides and corners included.
-	static bool _in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c);
+	// Whether the point lies in a polygon's fan triangle; p_seam: the side
+	// from p_c back to p_a is shared with the next fan triangle.
+	static bool _in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c, bool p_seam);
 	void _navpoly_unlink(int p_id);
 
 	// The pieces of the path query (navigation_2d_path.cpp).

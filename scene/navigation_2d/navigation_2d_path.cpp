@@ -81,7 +81,8 @@ void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end
 			const Vector2 a = corners[0];
 			const Vector2 b = corners[i - 1];
 			const Vector2 c = corners[i];
-			if (r_ends.begin_distance > 0 && _in_triangle(p_start, a, b, c)) {
+			const bool seam = i + 1 < sp.count;
+			if (r_ends.begin_distance > 0 && _in_triangle(p_start, a, b, c, seam)) {
 				r_ends.begin_polygon = sp.polygon;
 				r_ends.begin_point = p_start;
 				r_ends.begin_distance = 0;
@@ -89,7 +90,7 @@ void Navigation2D::_place_path_ends(const Vector2 &p_start, const Vector2 &p_end
 					break;
 				}
 			}
-			if (r_ends.end_distance > 0 && _in_triangle(p_end, a, b, c)) {
+			if (r_ends.end_distance > 0 && _in_triangle(p_end, a, b, c, seam)) {
 				r_ends.end_polygon = sp.polygon;
 				r_ends.end_point = p_end;
 				r_ends.end_distance = 0;

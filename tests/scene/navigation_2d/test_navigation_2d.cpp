@@ -151,7 +151,8 @@ TEST_F(Navigation2DTest, ClosestPointsAndTheirOwners) {
 
 // A square is two triangles that meet on the diagonal from its first
 // corner; a point on that seam, on a side shared with the next square, or
-// at a corner is in the square and stays where it is, whatever the winding.
+// at a corner goes to the first square that has it and stays where it is,
+// whatever the winding (both squares wound alike).
 // A point the queries took as outside went to the nearest edge instead: the
 // path from the seam of one square to the seam of the next began on the
 // first one's bottom side and ended on the shared side. A third polygon
@@ -207,6 +208,41 @@ TEST_F(Navigation2DTest, PointsOnSeamsSidesAndCornersAreInside) {
 			EXPECT_EQ(nav->get_closest_point(c.point), c.closest) << at(c.point, c.closest) << winding;
 			EXPECT_EQ(nav->get_closest_point_owner(c.point), &owners[c.owner]) << at(c.point, c.closest) << winding;
 		}
+	}
+}
+
+// A counter-clockwise square, registered first, between two clockwise ones:
+// a counter-clockwise polygon's fan triangles leave out their outer sides
+// and a clockwise one's hold them, so a point on a shared side or its
+// corners belongs to the later square, while the first still holds the
+// seam across its middle.
+TEST_F(Navigation2DTest, ASharedSideGoesToTheSquareWhoseTrianglesHoldIt) {
+	add(square_polygon(0, 0, 10), &owners[0]);
+	add(square_polygon(10, 0, 10, true), &owners[1]);
+	add(square_polygon(-10, 0, 10, true), &owners[2]);
+	struct PathCase {
+		Vector2 from;
+		Vector2 to;
+		const char *midpoints;
+	};
+	const PathCase paths[] = {
+		{ Vector2(10, 2), Vector2(3, 6), "(10, 2) (10, 5) (3, 6)" }, // from the second square
+		{ Vector2(10, 2), Vector2(15, 5), "(10, 2) (15, 5)" }, // within it
+		{ Vector2(5, 5), Vector2(3, 6), "(5, 5) (3, 6)" }, // the first square's seam
+	};
+	for (const PathCase &c : paths) {
+		EXPECT_EQ(path(c.from, c.to, false), c.midpoints) << c.midpoints;
+	}
+	const ClosestCase closest[] = {
+		{ Vector2(10, 2), Vector2(10, 2), 1 },
+		{ Vector2(10, 0), Vector2(10, 0), 1 },
+		{ Vector2(10, 10), Vector2(10, 10), 1 },
+		{ Vector2(5, 5), Vector2(5, 5), 0 },
+		{ Vector2(0, 5), Vector2(0, 5), 2 }, // the side from its first corner that closes its fan
+	};
+	for (const ClosestCase &c : closest) {
+		EXPECT_EQ(nav->get_closest_point(c.point), c.closest) << c.point.x << "," << c.point.y;
+		EXPECT_EQ(nav->get_closest_point_owner(c.point), &owners[c.owner]) << c.point.x << "," << c.point.y;
 	}
 }
 
