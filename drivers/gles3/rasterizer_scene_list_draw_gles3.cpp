@@ -636,7 +636,10 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	bool radiance = false;
 	if (!p_depth_only && !p_directional_add) {
 		gl.BindBufferBase(GL_UNIFORM_BUFFER, 2, state.radiance_ubo);
-		if (p_sky && p_sky->radiance) {
+		if (p_sky) {
+			// A sky whose radiance was never built (a panorama sky with no
+			// panorama) binds no texture, which reads as black: the empty
+			// sky lights nothing.
 			// The sky's radiance was built in the layout the storage keeps
 			// (a layer or a mip level per roughness step); the program
 			// samples it as that kind of texture.
