@@ -789,6 +789,52 @@ TEST_F(GLDriverTest, JoinedItemsOfAProgramThatReadsVertexPlaceTheirCommandsAsAlo
 	}
 }
 
+// Joined items of a program that reads VERTEX land where each lands alone:
+// turned a quarter, not the other way (their bases go by rows). Their code
+// reads each one's own transform as WORLD_MATRIX, as alone: in a colour,
+// and under skip_vertex_transform to place VERTEX itself.
+TEST_F(GLDriverTest, TurnedItemsOfAProgramThatReadsVertexLandJoinedWhereTheyLandAlone) {
+	ShaderScope scope;
+	const char *codes[] = {
+		"shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }",
+		"shader_type canvas_item; void vertex() { VERTEX.x += 0.0; COLOR = vec4(WORLD_MATRIX[3].x / 32.0, WORLD_MATRIX[0].y, 1.0, 1.0); }",
+		"shader_type canvas_item; render_mode skip_vertex_transform; void vertex() { VERTEX = (EXTRA_MATRIX * (WORLD_MATRIX * vec4(VERTEX, 0.0, 1.0))).xy; }",
+	};
+	const Pixel black = { 0, 0, 0, 255 };
+	for (const char *code : codes) {
+		const TestMaterial m(storage, code);
+		std::vector<Pixel> pictures[2];
+		for (const bool join : { true, false }) {
+			canvas->bdata.settings.max_join_item_commands = join ? 16 : 0;
+			const RID rt = begin_target(32, 16, Color(0, 0, 0, 1));
+			std::vector<Item *> list;
+			for (int i = 0; i < 2; i++) {
+				Item *item = new_item();
+				item->material = m.material;
+				add_rect(item, Rect2(0, 0, 6, 3), Color(1, 1, 1, 1));
+				list.push_back(item);
+			}
+			list[0]->final_transform = Transform2D(0, Vector2(2, 2));
+			// (x, y) to (24 - y, 8 + x): x from 21 to 24, y from 8 to 14.
+			list[1]->final_transform = Transform2D(float(Math_PI) / 2, Vector2(24, 8));
+			draw_items(list);
+			const std::string name = std::string(code) + (join ? ", joined" : ", alone");
+			EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_LARGE) << name;
+			pictures[join] = read_target(rt, 32, 16);
+			EXPECT_EQ(draw_calls(driver, storage), join ? 1 : 2) << name;
+			EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), join ? 1 : 2) << name;
+			storage->free(rt);
+		}
+		const std::vector<Pixel> &alone = pictures[0];
+		EXPECT_EQ(alone[3 * 32 + 4].b, 255) << code;
+		EXPECT_EQ(alone[12 * 32 + 22].b, 255) << code;
+		EXPECT_TRUE(pixel_near(alone[5 * 32 + 25], black)) << code; // turned the other way
+		for (size_t i = 0; i < alone.size(); i++) {
+			ASSERT_TRUE(pixel_near(pictures[1][i], alone[i])) << code << " at " << i % 32 << ", " << i / 32;
+		}
+	}
+}
+
 // Every transform command the driver draws sets the extra matrix, whatever
 // the program reads: one that reads EXTRA_MATRIX sees it, and the rect after
 // it is moved once (by the matrix, not again on the CPU).
