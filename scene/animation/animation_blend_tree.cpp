@@ -50,7 +50,9 @@ void AnimationNodeBlendTree::remove_node(const StringName &p_name) {
 	ERR_FAIL_COND(!nodes.has(p_name));
 	ERR_FAIL_COND(p_name == SceneStringNames::get_singleton()->output);
 
-	// Held until the signals are out: the entry may be its last owner.
+	// Held until the signals are out: the entry may be its last owner, and
+	// the child may be this tree itself (a tree held only by its own
+	// entry), which the erase would free before its signals go out.
 	const Ref<AnimationNode> node = nodes[p_name].node;
 	node->disconnect("tree_changed", this, "_tree_changed");
 	node->disconnect("changed", this, "_node_changed");

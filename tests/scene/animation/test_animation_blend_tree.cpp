@@ -434,4 +434,18 @@ TEST_F(BlendTreeMixers, ANodeSharedByTwoEntriesOfAChainBlendsAsTwoCopiesWould) {
 	self->remove_node("Self");
 }
 
+// A tree whose only owner is its own entry: removing that entry frees the
+// tree, but only once its signals are out.
+TEST(BlendTreeSelf, RemovingTheEntryThatLastHoldsTheTreeFreesItAfterItsSignals) {
+	Ref<AnimationNodeBlendTree> self;
+	self.instance();
+	self->add_node("Self", self);
+	AnimationNodeBlendTree *raw = self.ptr();
+	const ObjectID id = raw->get_instance_id();
+	self.unref(); // the entry is the last owner now
+	ASSERT_NE(ObjectDB::get_instance(id), nullptr);
+	raw->remove_node("Self");
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
 } // namespace QV_TEST_UNIT
