@@ -388,11 +388,16 @@ void RasterizerCanvasGLES2::_draw_command_streamed(const Item *p_item, const Tra
 			const Vector2 *uvs = streamed_point_uvs(poly->uvs, n);
 			bool single = false;
 			const Color *colors = streamed_point_colors(poly->colors, n, scratch_point_colors, single);
-			_draw_polygon(poly->indices.ptr(), poly->count, n, poly->points.ptr(), uvs, colors, single);
+			int corners = 0;
+			const int *indices = streamed_polygon_indices(poly, corners, scratch_indices);
+			if (corners == 0) {
+				break;
+			}
+			_draw_polygon(indices, corners, n, poly->points.ptr(), uvs, colors, single);
 			if (poly->antialiased) {
 				gl.Enable(GL_LINE_SMOOTH);
 				if (poly->antialiasing_use_indices) {
-					_draw_generic_indices(GL_LINE_STRIP, poly->indices.ptr(), poly->count, n, poly->points.ptr(), uvs, colors, single);
+					_draw_generic_indices(GL_LINE_STRIP, indices, corners, n, poly->points.ptr(), uvs, colors, single);
 				} else {
 					_draw_generic(GL_LINE_LOOP, n, poly->points.ptr(), uvs, colors, single);
 				}

@@ -836,19 +836,9 @@ bool _streamable(const RasterizerCanvas::Item *p_item, const RasterizerCanvas::I
 		case Item::Command::TYPE_PRIMITIVE:
 		case Item::Command::TYPE_CIRCLE:
 			return true;
-		case Item::Command::TYPE_POLYGON: {
-			const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(p_command);
-			if (p_item->skeleton.is_valid()) {
-				return false; // posed by the batcher, or by the program in a default batch
-			}
-			const int n = poly->points.size();
-			for (int i = 0; i < poly->indices.size(); i++) {
-				if (poly->indices[i] < 0 || poly->indices[i] >= n) {
-					return false;
-				}
-			}
-			return true;
-		}
+		case Item::Command::TYPE_POLYGON:
+			// Posed by the batcher, or by the program in a default batch.
+			return !p_item->skeleton.is_valid();
 		default:
 			return false;
 	}
@@ -1009,8 +999,8 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 			const Vector2 *uvs = streamed_point_uvs(poly->uvs, n);
 			bool single = false;
 			const Color *colors = streamed_point_colors(poly->colors, n, scratch_point_colors, single);
-			const int count = MIN(poly->count, poly->indices.size() ? poly->indices.size() : n);
-			const int triangles = count - count % 3;
+			int triangles = 0;
+			const int *indices = streamed_polygon_indices(poly, triangles, scratch_indices);
 			if (triangles == 0) {
 				return true;
 			}
@@ -1019,15 +1009,6 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 			const bool skinned = use_skeleton && poly->bones.size() == n * 4 && poly->weights.size() == n * 4;
 			const int *bones = skinned ? poly->bones.ptr() : nullptr;
 			const float *weights = skinned ? poly->weights.ptr() : nullptr;
-			LocalVector<int, uint32_t> &sequence = scratch_indices;
-			const int *indices = poly->indices.ptr();
-			if (!poly->indices.size()) {
-				sequence.resize(uint32_t(triangles));
-				for (int i = 0; i < triangles; i++) {
-					sequence[uint32_t(i)] = i;
-				}
-				indices = sequence.ptr();
-			}
 			if (!_draw_streamed(GL_TRIANGLES, n, poly->points.ptr(), uvs, colors, single, indices, triangles, bones, weights)) {
 				return false;
 			}
@@ -1038,7 +1019,7 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 			// asks for that, else around its points.
 			_smoothed(true, [&]() {
 				if (poly->antialiasing_use_indices && poly->indices.size()) {
-					return _draw_streamed(GL_LINE_STRIP, n, poly->points.ptr(), uvs, colors, single, poly->indices.ptr(), count, bones, weights);
+					return _draw_streamed(GL_LINE_STRIP, n, poly->points.ptr(), uvs, colors, single, indices, triangles, bones, weights);
 				}
 				return _draw_streamed(GL_LINE_LOOP, n, poly->points.ptr(), uvs, colors, single, nullptr, 0, bones, weights);
 			});

@@ -977,6 +977,32 @@ protected:
 		r_v.uv[1] = p_v;
 	}
 
+	// Whether the triangle from corner p_first of a polygon's index list
+	// names none but the polygon's p_points points. The server keeps
+	// indices as given, and one past the points would be read outside
+	// them: such a triangle is left out of the batch (moving only its
+	// missing corner would still draw a sliver of it).
+	static bool _triangle_drawn(const Item::CommandPolygon *p_poly, int p_first, int p_points) {
+		const int last = MIN(p_first + 3, p_poly->indices.size());
+		for (int i = p_first; i < last; i++) {
+			const int ind = p_poly->indices[i];
+			if (ind < 0 || ind >= p_points) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// The number of corners of the triangles drawn.
+	static int _drawn_corners(const Item::CommandPolygon *p_poly) {
+		const int num_inds = p_poly->indices.size();
+		const int num_points = p_poly->points.size();
+		int drawn = 0;
+		for (int t = 0; t < num_inds; t += 3) {
+			drawn += _triangle_drawn(p_poly, t, num_points) ? MIN(3, num_inds - t) : 0;
+		}
+		return drawn;
+	}
+
 	bool _prefill_polygon(const Item::CommandPolygon *p_poly, FillState &r_fill, int &r_command_start, int p_command_num, int p_command_count, const Item *p_item, bool p_multiply_final_modulate) {
 		bool change_batch = false;
 		if (r_fill.current_batch->type != BTYPE_POLY) {
@@ -986,7 +1012,8 @@ protected:
 			r_fill.sequence_type_flags |= BTF_POLY;
 			change_batch = true;
 		}
-		const int num_inds = p_poly->indices.size();
+		// A vertex for each corner drawn.
+		const int num_inds = _drawn_corners(p_poly);
 		if (num_inds == 0) {
 			return false;
 		}
@@ -1031,21 +1058,22 @@ protected:
 		bdata.vertex_colors.reset_to(bdata.vertex_colors.size() + uint32_t(num_inds));
 		if (!_software_skin_poly(p_poly, p_item, bvs, vcs, r_fill, colors.ptr())) {
 			const int num_uvs = p_poly->uvs.size();
-			for (int i = 0; i < num_inds; i++) {
-				const int ind = p_poly->indices[i];
-				if (ind < 0 || ind >= num_points) {
-					// Never reached with server-checked commands; degenerate rather than read outside.
-					_put(bvs[i], Vector2(), 0, 0);
-					vcs[i].set(Color(0, 0, 0, 0));
+			const int listed = p_poly->indices.size();
+			int v = 0;
+			for (int t = 0; t < listed; t += 3) {
+				if (!_triangle_drawn(p_poly, t, num_points)) {
 					continue;
 				}
-				Vector2 pos = p_poly->points[ind];
-				if (r_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
-					pos = r_fill.fill_transform.xform(pos);
+				for (int i = t; i < MIN(t + 3, listed); i++, v++) {
+					const int ind = p_poly->indices[i];
+					Vector2 pos = p_poly->points[ind];
+					if (r_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
+						pos = r_fill.fill_transform.xform(pos);
+					}
+					const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
+					_put(bvs[v], pos, uv.x, uv.y);
+					vcs[v] = colors[uint32_t(ind)];
 				}
-				const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
-				_put(bvs[i], pos, uv.x, uv.y);
-				vcs[i] = colors[uint32_t(ind)];
 			}
 		}
 		_put_extras(r_fill, num_inds);
@@ -1070,18 +1098,20 @@ protected:
 				posed[uint32_t(i)] = p_fill.fill_transform.xform(posed[uint32_t(i)]);
 			}
 		}
-		const int num_inds = p_poly->indices.size();
+		// The corners of the triangles drawn, as _prefill_polygon counted them.
+		const int listed = p_poly->indices.size();
 		const int num_uvs = p_poly->uvs.size();
-		for (int i = 0; i < num_inds; i++) {
-			const int ind = p_poly->indices[i];
-			if (ind < 0 || ind >= n) {
-				_put(r_verts[i], Vector2(), 0, 0);
-				r_colors[i].set(Color(0, 0, 0, 0));
+		int v = 0;
+		for (int t = 0; t < listed; t += 3) {
+			if (!_triangle_drawn(p_poly, t, n)) {
 				continue;
 			}
-			const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
-			_put(r_verts[i], posed[uint32_t(ind)], uv.x, uv.y);
-			r_colors[i] = p_point_colors[ind];
+			for (int i = t; i < MIN(t + 3, listed); i++, v++) {
+				const int ind = p_poly->indices[i];
+				const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
+				_put(r_verts[v], posed[uint32_t(ind)], uv.x, uv.y);
+				r_colors[v] = p_point_colors[ind];
+			}
 		}
 		return true;
 	}
@@ -2057,7 +2087,7 @@ protected:
 		}
 	}
 
-	LocalVector<int, uint32_t> scratch_indices;
+	LocalVector<int, uint32_t> scratch_indices; // the corners of a polygon drawn one by one
 	LocalVector<BatchColor, uint32_t> scratch_colors; // a polygon's point colours
 	LocalVector<Vector2, uint32_t> scratch_points; // posed polygon points
 	LocalVector<Transform2D, uint32_t> scratch_bones;

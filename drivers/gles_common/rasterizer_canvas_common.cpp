@@ -18,6 +18,43 @@ CanvasLightValues RasterizerCanvasCommon::light_values(const Light *p_light) {
 	return values;
 }
 
+const int *RasterizerCanvasCommon::streamed_polygon_indices(const Item::CommandPolygon *p_poly, int &r_count, LocalVector<int, uint32_t> &r_scratch) {
+	const int points = p_poly->points.size();
+	const int listed = p_poly->indices.size();
+	const int count = CLAMP(p_poly->count, 0, listed ? listed : points);
+	const int corners = count - count % 3;
+	if (!listed) {
+		r_scratch.resize(uint32_t(corners));
+		for (int i = 0; i < corners; i++) {
+			r_scratch[uint32_t(i)] = i;
+		}
+		r_count = corners;
+		return r_scratch.ptr();
+	}
+	const int *indices = p_poly->indices.ptr();
+	int first_out = 0;
+	while (first_out < corners && indices[first_out] >= 0 && indices[first_out] < points) {
+		first_out++;
+	}
+	if (first_out == corners) {
+		r_count = corners;
+		return indices;
+	}
+	r_scratch.resize(uint32_t(corners));
+	int kept = 0;
+	for (int t = 0; t < corners; t += 3) {
+		bool inside = true;
+		for (int k = 0; k < 3; k++) {
+			inside = inside && indices[t + k] >= 0 && indices[t + k] < points;
+		}
+		for (int k = 0; inside && k < 3; k++) {
+			r_scratch[uint32_t(kept++)] = indices[t + k];
+		}
+	}
+	r_count = kept;
+	return r_scratch.ptr();
+}
+
 Rect2 RasterizerCanvasCommon::safe_rect(const Rect2 &p_rect, const Size2 &p_target_size) {
 	// Floats up to 2^24 are whole numbers apart: their int conversions and
 	// sums stay exact and far from overflow.

@@ -111,6 +111,15 @@ public:
 		return r_scratch.ptr();
 	}
 	LocalVector<Color, uint32_t> scratch_point_colors; // streamed_point_colors' list for short colour lists
+	// The corners of a polygon drawn one by one, as an index list: among
+	// its first `count` indices (its points in order when it has none),
+	// the whole triangles whose three corners are among its points. The
+	// server keeps a command's indices and count as given: a count past the
+	// list would read past the indices, one below zero names nothing, and
+	// an index past the points would have GL fetch a vertex outside those
+	// uploaded. Sets r_count (0: nothing to draw); the list is the
+	// polygon's own when it is taken whole, else r_scratch.
+	static const int *streamed_polygon_indices(const Item::CommandPolygon *p_poly, int &r_count, LocalVector<int, uint32_t> &r_scratch);
 
 	// A driver that sends a light's values as plain uniforms keeps no
 	// record of its own per light.

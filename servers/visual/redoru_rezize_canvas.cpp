@@ -810,18 +810,6 @@ void RedoruRezizeCanvas::canvas_item_add_polygon(RID p_item, const Vector<Point2
 	canvas_item->rect_dirty = true;
 }
 
-bool RedoruRezizeCanvas::_indices_in_range(const Vector<int> &p_indices, int p_vertex_count) {
-	if (p_indices.ptr() == checked_indices.ptr() && p_vertex_count == checked_vertex_count) {
-		return true;
-	}
-	for (int i = 0; i < p_indices.size(); i++) {
-		ERR_FAIL_INDEX_V(p_indices[i], p_vertex_count, false);
-	}
-	checked_indices = p_indices;
-	checked_vertex_count = p_vertex_count;
-	return true;
-}
-
 void RedoruRezizeCanvas::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, const Vector<int> &p_bones, const Vector<float> &p_weights, RID p_texture, int p_count, RID p_normal_map, bool p_antialiased, bool p_antialiasing_use_indices) {
 	GET_ITEM_OR_FAIL;
 	const int vertex_count = p_points.size();
@@ -835,17 +823,14 @@ void RedoruRezizeCanvas::canvas_item_add_triangle_array(RID p_item, const Vector
 		ERR_FAIL_COND(vertex_count % 3 != 0);
 	} else {
 		ERR_FAIL_COND(indices.size() % 3 != 0);
-		// Renderers read the points through the indices: an index past the
-		// points (a script's or a file's) would read outside their list.
-		if (!_indices_in_range(indices, vertex_count)) {
-			return;
-		}
 	}
-	const int available = indices.empty() ? vertex_count : indices.size();
-	int count = p_count == -1 ? available : p_count * 3;
-	// A count beyond the data (or below zero) is clamped to what exists: the
-	// renderers would read past the end of the lists.
-	count = CLAMP(count, 0, available);
+	// Index values and the count are stored as given: the renderers leave
+	// out each triangle that names a point the command lacks and read no
+	// corner past its lists. The count is figured in 64 bits and kept
+	// within int: three times an argument beyond a third of the int range
+	// would overflow.
+	const int64_t asked = p_count == -1 ? int64_t(indices.empty() ? vertex_count : indices.size()) : int64_t(p_count) * 3;
+	const int count = int(CLAMP(asked, int64_t(INT32_MIN), int64_t(INT32_MAX)));
 
 	// Every field is set below: a polygon drawn again from the same lists
 	// (a style box's cached mesh) assigns each list to itself.

@@ -120,15 +120,6 @@ private:
 	LocalVector<LocalVector<Item *, uint32_t> *, uint32_t> ysort_scratch;
 	uint32_t ysort_depth = 0;
 	LocalVector<Item *, uint32_t> merge_scratch;
-	// The last index list found to stay below checked_vertex_count. Held,
-	// so its buffer cannot be written in place: the same buffer again
-	// holds the same indices and needs no second check (style boxes hand
-	// over one kept mesh at every redraw).
-	Vector<int> checked_indices;
-	int checked_vertex_count = 0;
-	// Whether every index names one of p_vertex_count points.
-	bool _indices_in_range(const Vector<int> &p_indices, int p_vertex_count);
-
 	void _render_canvas_item_tree(Item *p_canvas_item, const Transform2D &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, RasterizerCanvas::Light *p_lights);
 	void _render_canvas_item(Item *p_canvas_item, const Transform2D &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, int p_z, ZBuckets &r_buckets, Item *p_canvas_clip, Item *p_material_owner);
 	void _collect_ysort_children(Item *p_canvas_item, Transform2D p_transform, Item *p_material_owner, const Color p_modulate, LocalVector<Item *, uint32_t> *r_items, int &r_index);

@@ -182,7 +182,7 @@ TEST_F(Canvas, RectOfAnItem) {
 }
 
 // A polygon keeps its colour and uv lists as given, whatever their sizes; a
-// count, an index or a bone index beyond the data is kept from the renderer.
+// bone index beyond the skeleton is kept from the rect.
 TEST_F(Canvas, ListsAreKeptAsGivenButDataPastTheirEndIsNot) {
 	ErrorCapture errors;
 	RID it = server->canvas_item_create();
@@ -200,33 +200,8 @@ TEST_F(Canvas, ListsAreKeptAsGivenButDataPastTheirEndIsNot) {
 	EXPECT_EQ(polygon->colors.size(), 2) << "two colours for three points are kept";
 	EXPECT_EQ(polygon->uvs.size(), 2) << "two uvs for three points are kept";
 
-	server->canvas_item_add_triangle_array(it, Vector<int>(), tri, Vector<Color>(), Vector<Point2>(), Vector<int>(), Vector<float>(), RID(), 1000);
-	EXPECT_EQ(static_cast<const Item::CommandPolygon *>(item(it)->commands[1])->count, 3) << "the count is clamped to the points";
-	Vector<int> bad_indices;
-	bad_indices.push_back(0);
-	bad_indices.push_back(1);
-	bad_indices.push_back(7);
-	server->canvas_item_add_triangle_array(it, bad_indices, tri, Vector<Color>());
-	EXPECT_EQ(item(it)->commands.size(), 2u) << "an index past the points is refused";
-
-	// Indices found in range once are not trusted against fewer points,
-	// nor after their holder writes into them.
-	RID again = server->canvas_item_create();
-	Vector<int> indices = bad_indices;
-	indices.set(2, 2);
-	server->canvas_item_add_triangle_array(again, indices, tri, Vector<Color>());
-	server->canvas_item_add_triangle_array(again, indices, tri, Vector<Color>());
-	EXPECT_EQ(item(again)->commands.size(), 2u) << "indices in range are taken, also the second time";
-	Vector<Point2> two_points = tri;
-	two_points.resize(2);
-	server->canvas_item_add_triangle_array(again, indices, two_points, Vector<Color>());
-	EXPECT_EQ(item(again)->commands.size(), 2u) << "the same indices past fewer points are refused";
-	indices.set(1, 9);
-	server->canvas_item_add_triangle_array(again, indices, tri, Vector<Color>());
-	EXPECT_EQ(item(again)->commands.size(), 2u) << "an index written past the points is refused";
-
 	server->canvas_item_add_primitive(it, Vector<Point2>(), Vector<Color>(), Vector<Point2>(), RID());
-	EXPECT_EQ(item(it)->commands.size(), 3u) << "an empty primitive is stored as given; drawing skips it";
+	EXPECT_EQ(item(it)->commands.size(), 2u) << "an empty primitive is stored as given; drawing skips it";
 
 	// A bone index beyond the skeleton is skipped when the rect is measured.
 	RID skeleton = server->skeleton_create();
@@ -271,6 +246,59 @@ TEST_F(Canvas, ListsAreKeptAsGivenButDataPastTheirEndIsNot) {
 		server->free(plain);
 	}
 	server->free(skeleton);
+}
+
+// A triangle array keeps its indices and its count as given: the count is
+// three corners for each triangle asked for, or all of them for -1, past
+// the data or below zero alike; the renderers draw only the triangles that
+// exist (the drivers' tests draw these).
+TEST_F(Canvas, TriangleArraysStoreTheirIndicesAndCountAsGiven) {
+	ErrorCapture errors;
+	Vector<Point2> six;
+	for (int i = 0; i < 6; i++) {
+		six.push_back(Point2(i, i % 2));
+	}
+	Vector<Point2> three = six;
+	three.resize(3);
+	const struct {
+		const char *what;
+		std::vector<int> indices;
+		const Vector<Point2> &points;
+		int count_argument;
+		int count;
+	} cases[] = {
+		{ "all points", {}, six, -1, 6 },
+		{ "one triangle of two", {}, six, 1, 3 },
+		{ "more triangles than the points make", {}, three, 1000, 3000 },
+		{ "all indices", { 0, 1, 2, 2, 1, 0 }, three, -1, 6 },
+		{ "more triangles than the indices make", { 0, 1, 2 }, three, 2, 6 },
+		{ "a count below zero", { 0, 1, 2 }, three, -2, -6 },
+		{ "an index past the points", { 0, 1, 5 }, three, -1, 3 },
+		{ "an index below zero", { 0, -1, 2 }, three, -1, 3 },
+		// Three times the argument would overflow an int.
+		{ "the largest count", {}, three, 2147483647, 2147483647 },
+		{ "the smallest count", {}, three, -2147483647 - 1, -2147483647 - 1 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		RID it = server->canvas_item_create();
+		Vector<int> indices;
+		for (int i : c.indices) {
+			indices.push_back(i);
+		}
+		errors.clear();
+		server->canvas_item_add_triangle_array(it, indices, c.points, Vector<Color>(), Vector<Point2>(), Vector<int>(), Vector<float>(), RID(), c.count_argument);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		ASSERT_EQ(item(it)->commands.size(), 1u);
+		const auto *polygon = static_cast<const Item::CommandPolygon *>(item(it)->commands[0]);
+		EXPECT_EQ(polygon->count, c.count);
+		ASSERT_EQ(polygon->indices.size(), indices.size());
+		for (int i = 0; i < indices.size(); i++) {
+			EXPECT_EQ(polygon->indices[i], indices[i]) << i;
+		}
+		EXPECT_EQ(polygon->points.size(), c.points.size());
+		server->free(it);
+	}
 }
 
 TEST_F(Canvas, FreedAndForeignHandlesFailTheGuard) {

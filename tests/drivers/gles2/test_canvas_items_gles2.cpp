@@ -9,6 +9,7 @@
 #include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/canvas_point_list_scenes.h"
+#include "tests/drivers/canvas_polygon_range_scenes.h"
 #include "tests/drivers/canvas_rect_flag_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
@@ -618,6 +619,34 @@ TEST_F(GLES2CanvasItemTest, PointListsOfOtherLengthsDrawAlikeBatchedAndOneByOne)
 		}
 	}
 	storage->free(red_blue);
+}
+
+// Only the whole triangles among a polygon's first `count` corners that
+// name its points draw, however it is drawn (the 3.3 driver's scenes).
+TEST_F(GLES2CanvasItemTest, PolygonsDrawOnlyTheTrianglesTheirDataHolds) {
+	namespace R = canvas_polygon_range_scenes;
+	const RID normal_map = make_texture(1, 1, Image::FORMAT_RGBA8, { 128, 128, 255, 255 });
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (const RID normals : { RID(), normal_map }) {
+			for (const R::Case &c : R::cases()) {
+				const RID target = begin_target(R::kSize, R::kSize, Color(0, 0, 0, 1));
+				Item *item = new_item();
+				R::add_polygon(item, c, normals);
+				errors->clear();
+				draw({ item });
+				EXPECT_EQ(errors->count(), 0u) << c.name << ": " << errors->last();
+				const std::vector<Pixel2> px = read_target(target, R::kSize, R::kSize);
+				const bool probed = !batching || normals.is_valid() || c.probed_in_batches;
+				for (const R::Probe &p : probed ? c.probes : std::vector<R::Probe>()) {
+					const Pixel2 expected = p.white ? Pixel2{ 255, 255, 255, 255 } : Pixel2{ 0, 0, 0, 255 };
+					EXPECT_TRUE(pixel2_near(px[size_t(p.y) * R::kSize + p.x], expected)) << c.name << (batching ? " batched" : " one by one") << (normals.is_valid() ? " with normals" : "") << " at " << p.x << ", " << p.y;
+				}
+				storage->free(target);
+			}
+		}
+	}
+	storage->free(normal_map);
 }
 
 TEST_F(GLES2CanvasItemTest, AntialiasedCommandsDrawSoftEdges) {
