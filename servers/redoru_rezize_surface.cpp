@@ -374,15 +374,12 @@ Error RedoruRezize::_surface_set_data(Array p_arrays, uint32_t p_format, uint32_
 				PoolVector<uint8_t>::Write iw = r_index_array.write();
 				ByteWriter index_out = { iw.ptr(), uint32_t(r_index_array.size()) };
 				for (int i = 0; i < p_index_array_len; i++) {
-					// Every index names a vertex. Below 65536 vertices an index
-					// is kept in its low 16 bits, so one past the vertices could
-					// wrap onto one (65538 on three vertices becomes 2) and the
-					// storage would take a surface that draws and reads back
-					// another triangle than the one given; one that stays past
-					// them would have the draw read outside the vertex buffer.
-					// Refused here, where every surface given as arrays is
-					// packed, whichever storage takes it.
-					ERR_FAIL_INDEX_V_MSG(r[i], p_vertex_array_len, ERR_INVALID_PARAMETER, "A surface index names no vertex.");
+					// Index values are not compared with the vertices: a stored
+					// surface from a file reaches the storage with any, so each
+					// reader that follows them on the CPU checks them itself (the
+					// triangle mesh, outlines, the surface and mesh data tools,
+					// navigation, CSG, soft bodies, the bakers), and GL reads the
+					// rest. Below 65536 vertices an index keeps its low 16 bits.
 					if (p_vertex_array_len < (1 << 16)) {
 						put_value<uint16_t>(index_out, i * 2, uint16_t(r[i]));
 					} else {

@@ -258,8 +258,7 @@ bool ArrayMesh::_record_if_added(const Surface &p_surface) {
 
 void ArrayMesh::add_surface_from_arrays(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, uint32_t p_compress_flags) {
 	ERR_FAIL_COND(p_arrays.size() != ARRAY_MAX);
-	// The server packs the arrays, refusing what it cannot pack as given
-	// (an index that names no vertex among them).
+	// The server packs the arrays, refusing what it cannot pack as given.
 	_rs()->mesh_add_surface_from_arrays(server_mesh, RedoruRezize::PrimitiveType(p_primitive), p_arrays, p_blend_shapes, p_compress_flags);
 
 	Surface s;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 int redoru_rezize_setting_count(); // the number of rendering settings the server declares
 
@@ -192,28 +193,12 @@ TEST_F(Surface, RefusedSurfacesAddNothing) {
 	}
 	Array bones_arrays = arrays_with(RedoruRezize::ARRAY_BONES, bad_bones, triangle());
 	bones_arrays[RedoruRezize::ARRAY_WEIGHTS] = some_weight;
-	const auto indexed = [this](std::initializer_list<int> p_indices, const PoolVector<Vector3> &p_vertices) {
-		PoolVector<int> indices;
-		for (int i : p_indices) {
-			indices.push_back(i);
-		}
-		return arrays_with(RedoruRezize::ARRAY_INDEX, indices, p_vertices);
-	};
-	PoolVector<Vector3> wide; // enough vertices for 32-bit indices
-	wide.resize(1 << 16);
-	const char *no_vertex = "A surface index names no vertex.";
 	const Case cases[] = {
 		{ Array(), Array(), "Condition \"p_arrays.size() != RedoruRezize::ARRAY_MAX\" is true." },
 		{ arrays_with(RedoruRezize::ARRAY_VERTEX, Variant(), PoolVector<Vector3>()), Array(), "Condition \"array_len == 0\" is true." },
 		{ arrays_with(RedoruRezize::ARRAY_NORMAL, PoolVector<Vector2>(), triangle()), Array(), "Condition \"p_arrays[ai].get_type() != Variant::POOL_VECTOR3_ARRAY\" is true. Returned: ERR_INVALID_PARAMETER" },
 		{ arrays_with(RedoruRezize::ARRAY_VERTEX, Variant(), triangle()), blend, "Condition \"(bsformat) != (format & (RedoruRezize::ARRAY_FORMAT_INDEX - 1))\" is true." },
 		{ bones_arrays, Array(), "Index idx = -1 is out of bounds (total_bones = 1)." },
-		// Kept in 16 bits, 65538 would become vertex 2 and the surface
-		// another triangle; the others would be read outside the vertices.
-		{ indexed({ 0, 1, 65538 }, triangle()), Array(), no_vertex },
-		{ indexed({ 0, 1, 3 }, triangle()), Array(), no_vertex },
-		{ indexed({ 0, -1, 2 }, triangle()), Array(), no_vertex },
-		{ indexed({ 0, 1, 1 << 16 }, wide), Array(), no_vertex },
 	};
 	for (const Case &c : cases) {
 		errors.clear();
@@ -226,6 +211,45 @@ TEST_F(Surface, RefusedSurfacesAddNothing) {
 		EXPECT_EQ(server->mesh_get_surface_count(mesh), 0) << c.message;
 	}
 	server->free(mesh);
+}
+
+// Index values are stored as given, not compared with the vertices: below
+// 65536 vertices each keeps its low 16 bits, read back unsigned (65538 on
+// three vertices comes back as vertex 2), from 65536 on all 32 bits.
+TEST_F(Surface, IndexValuesAreStoredAsGiven) {
+	ErrorCapture errors;
+	PoolVector<Vector3> wide; // enough vertices for 32-bit indices
+	wide.resize(1 << 16);
+	const struct {
+		std::vector<int> given;
+		const PoolVector<Vector3> vertices;
+		std::vector<int> read_back;
+	} cases[] = {
+		{ { 0, 1, 5 }, triangle(), { 0, 1, 5 } },
+		{ { 0, -1, 2 }, triangle(), { 0, 65535, 2 } },
+		{ { 0, 1, 65538 }, triangle(), { 0, 1, 2 } },
+		{ { 0, 1, 1 << 16 }, wide, { 0, 1, 1 << 16 } },
+		{ { 0, -1, 70000 }, wide, { 0, -1, 70000 } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.given));
+		PoolVector<int> indices;
+		for (int i : c.given) {
+			indices.push_back(i);
+		}
+		RID mesh = server->mesh_create();
+		errors.clear();
+		server->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLES, arrays_with(RedoruRezize::ARRAY_INDEX, indices, c.vertices));
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		ASSERT_EQ(server->mesh_get_surface_count(mesh), 1);
+		EXPECT_EQ(server->mesh_surface_get_array_index_len(mesh, 0), 3);
+		const PoolVector<int> back = server->mesh_surface_get_arrays(mesh, 0)[RedoruRezize::ARRAY_INDEX];
+		ASSERT_EQ(back.size(), 3);
+		for (int i = 0; i < 3; i++) {
+			EXPECT_EQ(back[i], c.read_back[i]) << i;
+		}
+		server->free(mesh);
+	}
 }
 
 // An index slot without indices is reported by the operation that lays the

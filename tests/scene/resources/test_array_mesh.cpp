@@ -5,7 +5,10 @@
 // bad surfaces refused by the storage (one without vertices taken).
 
 #include "scene/resources/material.h"
+#include "scene/resources/mesh_data_tool.h"
+#include "scene/resources/navigation_mesh.h"
 #include "scene/resources/shape.h"
+#include "scene/resources/surface_tool.h"
 #include "tests/scene/resources/mesh_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
 #include "tests/support/allocation_cap.h"
@@ -487,10 +490,6 @@ TEST_F(ArrayMeshTest, BadArraysAreRefusedAndAddNothing) {
 		{ "eight slots", Mesh::PRIMITIVE_TRIANGLES, Array(), "Condition \"p_arrays.size() != ARRAY_MAX\" is true.", "add_surface_from_arrays" },
 		{ "no vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({}), "Condition \"len == 0\" is true.", "add_surface_from_arrays" },
 		{ "no vertices, with indices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 2 }) } }), "Condition \"len == 0\" is true.", "add_surface_from_arrays" },
-		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex.", "_surface_set_data" },
-		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex.", "_surface_set_data" },
-		// Packed into 16 bits, 65538 would become vertex 2; the server refuses it.
-		{ "index wrapping onto a vertex", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 65538 }) } }), "A surface index names no vertex.", "_surface_set_data" },
 		{ "unknown primitive", Mesh::PrimitiveType(9), mesh_arrays({ { Mesh::ARRAY_VERTEX, tri } }), "Index p_primitive = 9 is out of bounds (RedoruRezize::PRIMITIVE_MAX = 7).", "mesh_add_surface_from_arrays" },
 		{ "short normals", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_NORMAL, pool_of<Vector3>({ Vector3() }) } }), "Condition \"array.size() != p_vertex_array_len\" is true. Returned: ERR_INVALID_PARAMETER", nullptr },
 	};
@@ -506,6 +505,62 @@ TEST_F(ArrayMeshTest, BadArraysAreRefusedAndAddNothing) {
 		EXPECT_TRUE(named) << c.function;
 		EXPECT_EQ(mesh->get_surface_count(), 0);
 		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
+	}
+}
+
+// A surface given as arrays keeps its index values as given, as a stored
+// one does; the readers that follow them on the CPU read no vertex past
+// the arrays and refuse the faces an index past the vertices names.
+TEST_F(ArrayMeshTest, IndexValuesPastTheVerticesAreKeptAndNotReadThrough) {
+	const PoolVector<Vector3> tri = pool_of<Vector3>({ Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0) });
+	const PoolVector<Vector3> normals = pool_of<Vector3>({ Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1) });
+	const PoolVector<Vector2> uvs = pool_of<Vector2>({ Vector2(), Vector2(1, 0), Vector2(0, 1) });
+	const struct {
+		const char *name;
+		std::vector<int> given, read_back;
+		bool faces; // every index names a vertex once stored
+	} cases[] = {
+		{ "past the vertices", { 0, 1, 3 }, { 0, 1, 3 }, false },
+		{ "below zero", { 0, -1, 2 }, { 0, 65535, 2 }, false },
+		// Below 65536 vertices an index keeps its low 16 bits.
+		{ "wrapping onto a vertex", { 0, 1, 65538 }, { 0, 1, 2 }, true },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PoolVector<int> indices;
+		for (int i : c.given) {
+			indices.push_back(i);
+		}
+		Ref<ArrayMesh> mesh;
+		mesh.instance();
+		errors.clear();
+		mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_NORMAL, normals }, { Mesh::ARRAY_TEX_UV, uvs }, { Mesh::ARRAY_INDEX, indices } }));
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		ASSERT_EQ(mesh->get_surface_count(), 1);
+		const PoolVector<int> back = mesh->surface_get_arrays(0)[Mesh::ARRAY_INDEX];
+		ASSERT_EQ(back.size(), 3);
+		for (int i = 0; i < 3; i++) {
+			EXPECT_EQ(back[i], c.read_back[i]) << i;
+		}
+
+		errors.clear();
+		EXPECT_EQ(mesh->generate_triangle_mesh().is_valid(), c.faces);
+		EXPECT_EQ(mesh->get_faces().size(), c.faces ? 1 : 0);
+		EXPECT_EQ(mesh->create_outline(0.1).is_valid(), c.faces);
+		Ref<MeshDataTool> tool;
+		tool.instance();
+		EXPECT_EQ(tool->create_from_surface(mesh, 0), c.faces ? OK : ERR_INVALID_PARAMETER);
+		EXPECT_EQ(reported(errors, "A surface index names no vertex."), !c.faces) << errors.last();
+		Ref<SurfaceTool> st;
+		st.instance();
+		st->create_from(mesh, 0);
+		st->generate_tangents();
+		st->generate_normals();
+		EXPECT_EQ(st->commit().is_valid(), true);
+		Ref<NavigationMesh> navigation;
+		navigation.instance();
+		navigation->create_from_mesh(mesh);
+		EXPECT_EQ(navigation->get_polygon_count(), 1);
 	}
 }
 
