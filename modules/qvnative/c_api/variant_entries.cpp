@@ -3,7 +3,10 @@
 #include "core/object/reference.h"
 #include "core/templates/pool_vector.h"
 #include "core/templates/rid.h"
+#include "core/variant/variant_slot.h"
 #include "modules/qvnative/c_api/c_images.h"
+
+#include <cstring>
 
 static_assert(sizeof(quoven_rid) == sizeof(RID), "a handle image is an RID");
 
@@ -103,9 +106,17 @@ double quoven_variant_as_real(const quoven_variant *p_self) {
 	return qvn_value<Variant>(p_self)->operator double();
 }
 
+// The address as stored, whether or not the object still lives: this entry
+// only hands it back (a library may compare it with one it kept); the
+// entries that reach the object are the ones a freed object is outside of.
 quoven_object *quoven_variant_as_object(const quoven_variant *p_self) {
-	const Variant *self = qvn_value<Variant>(p_self);
-	return self->get_type() == Variant::OBJECT ? self->operator Object *() : nullptr;
+	Variant *self = const_cast<Variant *>(qvn_value<Variant>(p_self));
+	if (self->get_type() != Variant::OBJECT) {
+		return nullptr;
+	}
+	Object *stored = nullptr;
+	memcpy(&stored, VariantPayload::mem(*self), sizeof(stored));
+	return stored;
 }
 
 quoven_variant quoven_variant_call(quoven_variant *p_self, const quoven_string *p_method, const quoven_variant **p_args, const quoven_int p_argcount, quoven_variant_call_error *r_error) {

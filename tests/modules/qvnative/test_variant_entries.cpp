@@ -115,7 +115,13 @@ TEST_F(VariantEntriesTest, ObjectsAreCountedOnlyWhenReferenceCounted) {
 	api.quoven_variant_new_object(&v, plain);
 	api.quoven_variant_destroy(&v);
 	EXPECT_TRUE(ObjectDB::is_live_object(plain));
+	// A plain object deleted behind a value's back: its address comes back
+	// as stored, for the library to compare, not null.
+	api.quoven_variant_new_object(&v, plain);
+	const uintptr_t plain_address = uintptr_t(plain);
 	memdelete(plain);
+	EXPECT_EQ(uintptr_t(api.quoven_variant_as_object(&v)), plain_address);
+	api.quoven_variant_destroy(&v);
 
 	api.quoven_variant_new_object(&v, nullptr);
 	EXPECT_EQ(api.quoven_variant_get_type(&v), (quoven_variant_type)QUOVEN_VARIANT_TYPE_OBJECT);
