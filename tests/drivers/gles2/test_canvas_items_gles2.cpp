@@ -766,6 +766,66 @@ TEST_F(GLES2CanvasItemTest, AnItemAloneHasItsTransformInTheWorldMatrix) {
 	}
 }
 
+// Joined items of a program that reads VERTEX land where each lands alone,
+// one of them turned a quarter. Their code reads each one's own transform
+// as WORLD_MATRIX, as alone: in a colour, and under skip_vertex_transform
+// to place VERTEX itself.
+TEST_F(GLES2CanvasItemTest, TurnedItemsOfAProgramThatReadsVertexLandJoinedWhereTheyLandAlone) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const char *codes[] = {
+		"shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }",
+		"shader_type canvas_item; void vertex() { VERTEX.x += 0.0; COLOR = vec4(WORLD_MATRIX[3].x / 32.0, WORLD_MATRIX[0].y, 1.0, 1.0); }",
+		"shader_type canvas_item; render_mode skip_vertex_transform; void vertex() { VERTEX = (EXTRA_MATRIX * (WORLD_MATRIX * vec4(VERTEX, 0.0, 1.0))).xy; }",
+	};
+	const Pixel2 black = { 0, 0, 0, 255 };
+	const uint32_t saved = canvas->bdata.settings.max_join_item_commands;
+	for (const char *code : codes) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, code);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		std::vector<Item *> list;
+		for (int i = 0; i < 2; i++) {
+			Item *item = new_item();
+			item->material = material;
+			add_rect(item, Rect2(0, 0, 6, 3), Color(1, 1, 1, 1));
+			list.push_back(item);
+		}
+		list[0]->final_transform = Transform2D(0, Vector2(2, 2));
+		// (x, y) to (24 - y, 8 + x): x from 21 to 24, y from 8 to 14.
+		list[1]->final_transform = Transform2D(float(Math_PI) / 2, Vector2(24, 8));
+		std::vector<Pixel2> pictures[2]; // alone, joined
+		for (const bool join : { false, true }) {
+			canvas->bdata.settings.max_join_item_commands = join ? 16 : 0;
+			const RID target = begin_target(32, 16, Color(0, 0, 0, 1));
+			const uint32_t draws = storage->info.current_counts.draw_calls_2d;
+			const uint32_t drawn = storage->info.current_counts.items_2d;
+			draw(list);
+			const std::string name = std::string(code) + (join ? ", joined" : ", alone");
+			EXPECT_EQ(storage->info.current_counts.draw_calls_2d - draws, join ? 1u : 2u) << name;
+			EXPECT_EQ(storage->info.current_counts.items_2d - drawn, join ? 1u : 2u) << name;
+			if (join) {
+				EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_LARGE) << name;
+			}
+			pictures[join] = read_target(target, 32, 16);
+			storage->free(target);
+		}
+		const std::vector<Pixel2> &alone = pictures[0];
+		EXPECT_EQ(alone[3 * 32 + 4].b, 255) << code;
+		EXPECT_EQ(alone[12 * 32 + 22].b, 255) << code;
+		EXPECT_TRUE(pixel2_near(alone[5 * 32 + 25], black)) << code; // turned the other way
+		for (size_t i = 0; i < alone.size(); i++) {
+			ASSERT_TRUE(pixel2_near(pictures[1][i], alone[i])) << code << " at " << i % 32 << ", " << i / 32;
+		}
+		storage->free(material);
+		storage->free(shader);
+	}
+	canvas->bdata.settings.max_join_item_commands = saved;
+	if (types) {
+		memdelete(types);
+	}
+}
+
 TEST_F(GLES2CanvasItemTest, BatchColoursStayEachBatchsOwnAndPerVertexColoursInterpolated) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	const RID shader = storage->shader_create();
