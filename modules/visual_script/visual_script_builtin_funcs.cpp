@@ -112,6 +112,8 @@ struct VSBuiltinMath {
 };
 
 const VSBuiltinMath vs_builtin_math[] = {
+	// Adds 0, so a remainder of -0 comes out +0 (the expression's keeps it).
+	{ VSB::MATH_FPOSMOD, [](const double *a) { return Math::fposmod(a[0], a[1]); } },
 	{ VSB::MATH_WRAPF, [](const double *a) {
 		 double range = a[2] - a[1];
 		 if (::fabsf(float(range)) < 0.00001f) {
@@ -266,7 +268,7 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 	Variant discard;
 	Variant &ret = r_return ? *r_return : discard;
 
-	if (ExpressionBuiltins::call_shared(vs_builtin_catalogue_row[p_func], p_inputs, ret, r_error)) {
+	if (p_func != MATH_FPOSMOD && ExpressionBuiltins::call_shared(vs_builtin_catalogue_row[p_func], p_inputs, ret, r_error)) {
 		return;
 	}
 

@@ -364,7 +364,7 @@ TEST_F(VisualScriptBuiltinTest, SameAsExpressionBuiltins) {
 		int refused_arg;
 	};
 	const Case cases[] = {
-		{ "fposmod", { -3.0, 3.0 }, 0.0, 0 },
+		{ "fposmod", { -7.5, 2.0 }, 0.5, 0 },
 		{ "lerp_angle", { 0, 6, 0.5 }, (std::fmod(12.0, 6.283185307179586) - 6.0) * 0.5, 0 },
 		{ "deg2rad", { 180 }, 3.141592653589793, 0 },
 		{ "move_toward", { 0, -10, 4 }, -4.0, 0 },
@@ -417,6 +417,17 @@ TEST_F(VisualScriptBuiltinTest, SameAsExpressionBuiltins) {
 	Expression::exec_func(Expression::find_func("randf"), nullptr, expr_randf, ce, text);
 	EXPECT_EQ(vs_randf, expr_randf);
 	EXPECT_EQ(vs_randf.get_type(), Variant::REAL);
+	// A remainder of -0: the visual-script function adds 0 and gives +0,
+	// the expression's keeps fmod's sign.
+	const Variant a = -3.0, b = 3.0;
+	const Variant *ab[] = { &a, &b };
+	Variant::CallError vs_error, expr_error;
+	String vs_text, expr_text;
+	Variant vs_got, expr_got;
+	VSB::exec_func(VSB::find_func_by_name("fposmod"), ab, &vs_got, vs_error, vs_text);
+	Expression::exec_func(Expression::find_func("fposmod"), ab, expr_got, expr_error, expr_text);
+	EXPECT_FALSE(std::signbit(double(vs_got)));
+	EXPECT_TRUE(std::signbit(double(expr_got)));
 }
 
 } // namespace QV_TEST_UNIT
