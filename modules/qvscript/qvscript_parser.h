@@ -12,9 +12,9 @@
 // - The parser owns every node it made until its next parse or its
 //   destruction; pointers between nodes never own.
 // - Script text is outside input: nesting of expressions and blocks is
-//   capped (MAX_NESTING, MAX_EXPRESSION_DEPTH, MAX_EXPRESSION_TERMS) with a
-//   parse error, so no text recurses the parser, the folder or a later tree
-//   walker past a bounded depth; the walkers also stop with a parse error
+//   capped (MAX_NESTING, MAX_EXPRESSION_DEPTH) with a parse error, so no
+//   text recurses the parser, the folder or a later tree walker past a
+//   bounded depth; the walkers also stop with a parse error
 //   near the end of a thread's stack too small for that depth; and every
 //   rule consumes a token or stops, so no text makes the parser loop.
 // - One parser object is used by one thread at a time.
@@ -413,7 +413,9 @@ public:
 		OperatorNode::Operator op = OperatorNode::OP_CALL; // when is_op
 		Node *node = nullptr; // when not is_op
 	};
-	typedef LocalVector<Expression> ExpressionList;
+	// One expression's terms, as many as its text holds: growth that memory
+	// refuses fails the parse.
+	typedef Vector<Expression> ExpressionList;
 
 	enum CompletionType {
 		COMPLETION_NONE,
@@ -435,12 +437,11 @@ public:
 	};
 
 	// Bounds on what script text may nest: rule recursion (brackets, calls,
-	// blocks, inner classes, patterns), the depth of one expression tree and
-	// the operands and operators of one flat expression; and the work that
-	// folding constants may do beyond what the script's text spells out
-	// (text characters and container elements handled, see
-	// qvscript_parser_reduce.cpp), in one fold and in one parse; and the longest
-	// constant range loop left to build its array at run time (see
+	// blocks, inner classes, patterns) and the depth of one expression tree;
+	// the work that folding constants may do beyond what the script's text
+	// spells out (text characters and container elements handled, see
+	// qvscript_parser_reduce.cpp), in one fold and in one parse; and the
+	// longest constant range loop left to build its array at run time (see
 	// qvscript_parser_block.cpp).
 	//
 	// Nesting and depth take stack. Measured on the release build: one level
@@ -462,13 +463,13 @@ public:
 	//   also stops near the end of the thread's stack (has_stack_to_walk)
 	//   and reports STACK_DEPTH_ERROR instead of running off it and taking the
 	//   process down.
-	// The bound on terms takes no stack: it keeps short the reduction of one
-	// operator list, whose every step scans the whole list (a flat list of
-	// 2048 entries holds 1024 operands, as deep as the bound on depth).
+	// The operands and operators of one flat expression need no bound of
+	// their own: they take no stack, and the reduction of the list is linear
+	// in its length (20 million terms, a 20 MB line, in about a second on the
+	// release build, a fifth of that reload).
 	enum {
 		MAX_NESTING = 128,
 		MAX_EXPRESSION_DEPTH = 1024,
-		MAX_EXPRESSION_TERMS = 2048,
 		MAX_FOLD_SIZE = 1 << 23,
 		MAX_FOLD_WORK = 1 << 27,
 		RANGE_CALL_MAX_COUNT = 1 << 20,

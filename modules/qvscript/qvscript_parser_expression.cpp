@@ -104,18 +104,11 @@ static bool _is_assignment(int p_op) {
 }
 
 QVScriptParser::Node *QVScriptParser::_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
-	// Most expressions have a few terms: one allocation holds them.
 	ExpressionList expression;
-	expression.resize(16);
-	expression.resize(0);
 	Node *expr = nullptr;
 	int op_line = tokenizer->get_token_line();
 
 	while (true) {
-		if (int(expression.size()) >= MAX_EXPRESSION_TERMS) {
-			_set_error("Expression is too long (more than " + itos(MAX_EXPRESSION_TERMS) + " operands and operators).");
-			return nullptr;
-		}
 		if (parenthesis > 0) {
 			while (tokenizer->get_token() == TK::TK_NEWLINE) {
 				tokenizer->advance();
@@ -132,7 +125,10 @@ QVScriptParser::Node *QVScriptParser::_parse_expression_list(Node *p_parent, boo
 				_set_error("Misplaced 'not'.");
 				return nullptr;
 			}
-			expression.push_back(e);
+			if (expression.push_back(e)) {
+				_out_of_memory();
+				return nullptr;
+			}
 			continue;
 		}
 		if (t == TK::TK_CURSOR) {
@@ -174,7 +170,10 @@ QVScriptParser::Node *QVScriptParser::_parse_expression_list(Node *p_parent, boo
 		}
 		Expression e;
 		e.node = expr;
-		expression.push_back(e);
+		if (expression.push_back(e)) {
+			_out_of_memory();
+			return nullptr;
+		}
 
 		int op = _binary_operator(tokenizer->get_token());
 		if (op < 0) {
@@ -195,7 +194,10 @@ QVScriptParser::Node *QVScriptParser::_parse_expression_list(Node *p_parent, boo
 		Expression o;
 		o.is_op = true;
 		o.op = ON::Operator(op);
-		expression.push_back(o);
+		if (expression.push_back(o)) {
+			_out_of_memory();
+			return nullptr;
+		}
 		tokenizer->advance();
 	}
 	return _reduce_operator_list(expression, op_line);
@@ -294,8 +296,8 @@ QVScriptParser::Node *QVScriptParser::_parse_operand(Node *p_parent, bool p_stat
 	if (t == TK::TK_PERIOD && (tokenizer->is_token_literal(1) || tokenizer->get_token(1) == TK::TK_CURSOR)) {
 		return _parse_parent_call(p_parent, p_static, p_parsing_constant);
 	}
-	if (t == TK::TK_BUILT_IN_TYPE && int(r_list.size()) > 0 && r_list[int(r_list.size()) - 1].is_op && r_list[int(r_list.size()) - 1].op == ON::OP_IS) {
-		r_list[int(r_list.size()) - 1].op = ON::OP_IS_BUILTIN;
+	if (t == TK::TK_BUILT_IN_TYPE && r_list.size() > 0 && r_list[r_list.size() - 1].is_op && r_list[r_list.size() - 1].op == ON::OP_IS) {
+		r_list.write[r_list.size() - 1].op = ON::OP_IS_BUILTIN;
 		TypeNode *tn = alloc_node<TypeNode>();
 		tn->vtype = tokenizer->get_token_type();
 		tokenizer->advance();
@@ -947,110 +949,221 @@ static bool _is_prefix(ON::Operator p_op) {
 	return p_op == ON::OP_NEG || p_op == ON::OP_POS || p_op == ON::OP_NOT || p_op == ON::OP_BIT_INVERT;
 }
 
+// The operator entries of a list by priority, in list order: one slot per
+// priority, the conditional's two halves apart (an 'else' is only ever
+// picked as an error).
+enum {
+	SLOT_IF = 14 + 1, // the slot of priority 14 holds the 'if's
+	SLOT_ASSIGN = 15 + 1,
+	SLOT_ELSE,
+	SLOT_COUNT,
+};
+
+static int _slot(ON::Operator p_op) {
+	return p_op == ON::OP_TERNARY_ELSE ? int(SLOT_ELSE) : _priority(p_op) + 1;
+}
+
+// Each step folds the operator that a scan of the whole list picks: the
+// tightest-binding one, the leftmost among equals except among the
+// conditionals, where the rightmost 'if' is; an 'else' with nothing but
+// assignments ahead of it is an error. Rescanning and closing up the list
+// at every step cost the square of its length (13 s for a sum of 200,000
+// terms on the release build). Here the entries are linked both ways, so a
+// fold only unlinks, and each slot lists its operators in list order, so
+// the pick is the first live entry of the first slot that has one: the
+// picks, and with them the trees, the errors and the order they are met
+// in, are the scan's, and the whole reduction is linear in the list.
 QVScriptParser::Node *QVScriptParser::_reduce_operator_list(ExpressionList &r_list, int p_line) {
-	while (int(r_list.size()) > 1) {
-		int next_op = -1;
-		int min_priority = 0xFFFFF;
-		bool is_unary = false;
-		bool is_ternary = false;
-		for (int i = 0; i < int(r_list.size()); i++) {
-			if (!r_list[i].is_op) {
-				continue;
+	const int n = r_list.size();
+	if (n <= 1) {
+		return r_list[0].node;
+	}
+	Expression *terms = r_list.ptrw();
+	// prev and next link the entries still in the list (-1 before the
+	// first, n after the last); order holds each slot's operator entries,
+	// slot s in [slot_first[s], slot_last[s]), trimmed of dead ones lazily.
+	// Most lists are short: their links take no allocation.
+	enum {
+		SHORT_LIST = 64,
+	};
+	int short_links[3 * SHORT_LIST];
+	Vector<int> long_links;
+	if (n > SHORT_LIST && long_links.resize(3 * n) != OK) {
+		_out_of_memory();
+		return nullptr;
+	}
+	int *prev = n > SHORT_LIST ? long_links.ptrw() : short_links;
+	int *next = prev + n;
+	int *order = next + n;
+	int slot_first[SLOT_COUNT + 1] = {};
+	int slot_last[SLOT_COUNT];
+	for (int i = 0; i < n; i++) {
+		prev[i] = i - 1;
+		next[i] = i + 1;
+		if (terms[i].is_op) {
+			slot_first[_slot(terms[i].op) + 1]++;
+		}
+	}
+	for (int s = 0; s < SLOT_COUNT; s++) {
+		slot_first[s + 1] += slot_first[s];
+		slot_last[s] = slot_first[s];
+	}
+	uint32_t filled = 0; // the slots that may still hold a live entry
+	for (int i = 0; i < n; i++) {
+		if (terms[i].is_op) {
+			const int s = _slot(terms[i].op);
+			order[slot_last[s]++] = i;
+			filled |= 1u << s;
+		}
+	}
+	// True when slot p_s holds a live entry, its first one then at slot_first.
+	auto trim = [&](int p_s) {
+		while (slot_first[p_s] < slot_last[p_s] && !terms[order[slot_first[p_s]]].is_op) {
+			slot_first[p_s]++;
+		}
+		if (slot_first[p_s] == slot_last[p_s]) {
+			filled &= ~(1u << p_s);
+			return false;
+		}
+		return true;
+	};
+	int head = 0;
+	int left = n;
+	// Removed entries, and operators folded into operands, are no longer
+	// operators: a slot skips them.
+	auto unlink = [&](int p_i) {
+		terms[p_i].is_op = false;
+		if (prev[p_i] >= 0) {
+			next[prev[p_i]] = next[p_i];
+		} else {
+			head = next[p_i];
+		}
+		if (next[p_i] < n) {
+			prev[next[p_i]] = prev[p_i];
+		}
+		left--;
+	};
+
+	while (left > 1) {
+		if ((filled & (1u << SLOT_ELSE)) && trim(SLOT_ELSE)) {
+			const int else_at = order[slot_first[SLOT_ELSE]];
+			bool after_tighter = false;
+			for (uint32_t m = filled & ((2u << SLOT_IF) - 1); m && !after_tighter; m &= m - 1) {
+				const int s = __builtin_ctz(m);
+				after_tighter = trim(s) && order[slot_first[s]] < else_at;
 			}
-			int priority = _priority(r_list[i].op);
-			bool better = priority < min_priority || (priority == min_priority && r_list[i].op == ON::OP_TERNARY_IF);
-			if (!better) {
-				continue;
-			}
-			if (r_list[i].op == ON::OP_TERNARY_ELSE) {
+			if (!after_tighter) {
 				_set_error("Unexpected operator");
 				return nullptr;
 			}
-			next_op = i;
-			min_priority = priority;
-			is_unary = _is_prefix(r_list[i].op);
-			is_ternary = r_list[i].op == ON::OP_TERNARY_IF;
 		}
-		if (next_op == -1) {
+		int next_op = -1;
+		for (uint32_t m = filled & ((1u << SLOT_IF) - 1); m && next_op < 0; m &= m - 1) {
+			const int s = __builtin_ctz(m);
+			if (trim(s)) {
+				next_op = order[slot_first[s]];
+			}
+		}
+		if (next_op < 0 && (filled & (1u << SLOT_IF)) && trim(SLOT_IF)) {
+			while (!terms[order[slot_last[SLOT_IF] - 1]].is_op) {
+				slot_last[SLOT_IF]--;
+			}
+			next_op = order[slot_last[SLOT_IF] - 1];
+		}
+		if (next_op < 0 && (filled & (1u << SLOT_ASSIGN)) && trim(SLOT_ASSIGN)) {
+			next_op = order[slot_first[SLOT_ASSIGN]];
+		}
+		if (next_op < 0) {
 			_set_error("Yet another parser bug....");
 			ERR_FAIL_V(nullptr);
 		}
 
-		if (is_unary) {
+		if (_is_prefix(terms[next_op].op)) {
+			// The run of prefix operators up to the operand, innermost first.
 			int expr_pos = next_op;
-			while (r_list[expr_pos].is_op) {
-				expr_pos++;
-				if (expr_pos == int(r_list.size())) {
+			while (terms[expr_pos].is_op) {
+				expr_pos = next[expr_pos];
+				if (expr_pos == n) {
 					_set_error("Unexpected end of expression...");
 					return nullptr;
 				}
 			}
-			for (int i = expr_pos - 1; i >= next_op; i--) {
+			for (int i = prev[expr_pos];; i = prev[i]) {
 				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = r_list[i].op;
-				op->arguments.push_back(r_list[i + 1].node);
+				op->op = terms[i].op;
+				op->arguments.push_back(terms[next[i]].node);
 				op->line = p_line;
 				if (!_update_depth(op)) {
 					return nullptr;
 				}
-				r_list[i].is_op = false;
-				r_list[i].node = op;
-				r_list.remove(i + 1);
+				terms[i].is_op = false;
+				terms[i].node = op;
+				unlink(next[i]);
+				if (i == next_op) {
+					break;
+				}
 			}
-		} else if (is_ternary) {
-			if (next_op < 1 || next_op >= int(r_list.size()) - 1) {
+		} else if (terms[next_op].op == ON::OP_TERNARY_IF) {
+			const int value = prev[next_op];
+			const int condition = next[next_op];
+			if (value < 0 || condition == n) {
 				_set_error("Parser bug...");
 				ERR_FAIL_V(nullptr);
 			}
-			if (next_op >= int(r_list.size()) - 2 || r_list[next_op + 2].op != ON::OP_TERNARY_ELSE || !r_list[next_op + 2].is_op) {
+			const int else_op = next[condition];
+			if (else_op == n || terms[else_op].op != ON::OP_TERNARY_ELSE || !terms[else_op].is_op) {
 				_set_error("Expected else after ternary if.");
 				return nullptr;
 			}
-			if (next_op >= int(r_list.size()) - 3) {
+			const int otherwise = next[else_op];
+			if (otherwise == n) {
 				_set_error("Expected value on ternary else.");
 				return nullptr;
 			}
 			OperatorNode *op = alloc_node<OperatorNode>();
 			op->op = ON::OP_TERNARY_IF;
 			op->line = p_line;
-			if (r_list[next_op - 1].is_op || r_list[next_op + 1].is_op || r_list[next_op + 3].is_op) {
+			if (terms[value].is_op || terms[condition].is_op || terms[otherwise].is_op) {
 				_set_error("Unexpected two consecutive operators after ternary if.");
 				return nullptr;
 			}
-			op->arguments.push_back(r_list[next_op + 1].node);
-			op->arguments.push_back(r_list[next_op - 1].node);
-			op->arguments.push_back(r_list[next_op + 3].node);
+			op->arguments.push_back(terms[condition].node);
+			op->arguments.push_back(terms[value].node);
+			op->arguments.push_back(terms[otherwise].node);
 			if (!_update_depth(op)) {
 				return nullptr;
 			}
-			r_list[next_op - 1].node = op;
-			for (int i = 0; i < 4; i++) {
-				r_list.remove(next_op);
-			}
+			terms[value].node = op;
+			unlink(next_op);
+			unlink(condition);
+			unlink(else_op);
+			unlink(otherwise);
 		} else {
-			if (next_op < 1 || next_op >= int(r_list.size()) - 1) {
+			const int left_at = prev[next_op];
+			const int right_at = next[next_op];
+			if (left_at < 0 || right_at == n) {
 				_set_error("Parser bug...");
 				ERR_FAIL_V(nullptr);
 			}
-			if (r_list[next_op + 1].is_op) {
+			if (terms[right_at].is_op) {
 				_set_error("Unexpected two consecutive operators.");
 				return nullptr;
 			}
-			if (r_list[next_op - 1].is_op) {
+			if (terms[left_at].is_op) {
 				_set_error("Unexpected two consecutive operators.");
 				return nullptr;
 			}
 			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = r_list[next_op].op;
+			op->op = terms[next_op].op;
 			op->line = p_line;
-			_push_operands(op, r_list[next_op - 1].node, r_list[next_op + 1].node);
+			_push_operands(op, terms[left_at].node, terms[right_at].node);
 			if (!_update_depth(op)) {
 				return nullptr;
 			}
-			r_list[next_op - 1].node = op;
-			r_list.remove(next_op);
-			r_list.remove(next_op);
+			terms[left_at].node = op;
+			unlink(next_op);
+			unlink(right_at);
 		}
 	}
-	return r_list[0].node;
+	return terms[head].node;
 }

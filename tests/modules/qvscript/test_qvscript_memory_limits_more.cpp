@@ -126,6 +126,38 @@ TEST(ScriptLimits, PoolArrayTextWhoseNumbersAreRefusedReadsAsNoValue) {
 	expect_no_sanitizer_report(r);
 }
 
+// Under a cap of 16 MiB per block: one sum of 1.5 million terms (a line
+// of 3 MB), whose list of terms, 16 bytes each, the cap refuses. Nothing
+// but memory bounds that list: its refused growth fails the parse with the
+// parser's out-of-memory report and one refusal, where it ended the
+// process. A small script still compiles.
+TEST(ScriptLimits, ExpressionWhoseTermsMemoryRefusesFailsToParse) {
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Long sum\"\n");
+	dir.write("sum.qv",
+			"extends SceneTree\n"
+			"func compiled(p_body):\n"
+			"\tvar s = QVScript.new()\n"
+			"\ts.source_code = \"extends Reference\\nfunc f(x):\\n\\treturn \" + p_body + \"\\n\"\n"
+			"\treturn s.reload()\n"
+			"func _init():\n"
+			"\tprint(\"long \", compiled(\"x+\".repeat(750000) + \"x\") == ERR_PARSE_ERROR)\n"
+			"\tprint(\"short \", compiled(\"x+x\"))\n"
+			"\tquit()\n");
+	QuovenRun r = run_with_allocation_cap(dir, "sum.qv", 16);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err.substr(0, 3000);
+	EXPECT_EQ(quoven_after_banner(r.out), "long True\n"
+										  "short 0\n")
+			<< r.err.substr(0, 3000);
+	EXPECT_NE(r.err.find("Out of memory while reading the script."), std::string::npos) << r.err.substr(0, 3000);
+	size_t refusals = 0;
+	for (size_t at = r.err.find("ERROR: push_back"); at != std::string::npos; at = r.err.find("ERROR: push_back", at + 1)) {
+		refusals++;
+	}
+	EXPECT_EQ(refusals, 1u) << r.err.substr(0, 3000);
+	expect_no_sanitizer_report(r);
+}
+
 // A text whose escaped form is past the largest string length: 430 M
 // ampersands, 5 units each. Its length wrapped the int (the sanitizer
 // halted on it); it is refused now, empty with a report. (Only the sanitizer

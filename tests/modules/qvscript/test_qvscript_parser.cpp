@@ -199,14 +199,14 @@ TEST(QVScriptParser, NestingIsBoundedWithAnError) {
 	std::string deep_unary = "var x = " + std::string(100000, '-') + "1";
 	const Case cases[] = {
 		{ deep_parens, "Code is nested too deeply" },
-		{ long_chain, "Expression is too long" },
+		{ long_chain, "Expression is nested too deeply" },
 		{ deep_chain, "Expression is nested too deeply" },
 		{ deep_blocks, "Code is nested too deeply" },
 		{ deep_arrays, "Code is nested too deeply" },
 		{ deep_calls, "Code is nested too deeply" },
 		{ deep_index, "Expression is nested too deeply" },
 		{ deep_patterns, "Code is nested too deeply" },
-		{ deep_unary, "Expression is too long" },
+		{ deep_unary, "Expression is nested too deeply" },
 	};
 	for (const Case &c : cases) {
 		P parser;
@@ -258,7 +258,8 @@ TEST(QVScriptParser, ExpressionDepthStopsExactlyAtTheBound) {
 		std::string (*expression)(int p_depth);
 	};
 	const Case cases[] = {
-		// Half of the terms in brackets: a flat list of 1025 terms is too long.
+		// Half of the terms in brackets: the depth of the inner list adds
+		// to that of the outer one.
 		{ "a sum", [](int n) { return "(" + repeated("x + ", n / 2 - 1) + "x)" + repeated(" + x", n - n / 2); } },
 		{ "a chain of 'and'", [](int n) { return "(" + repeated("x and ", n / 2 - 1) + "x)" + repeated(" and x", n - n / 2); } },
 		{ "prefix operators", [](int n) { return std::string(n - 1, '-') + "x"; } },
