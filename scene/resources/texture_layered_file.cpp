@@ -62,17 +62,19 @@ static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image>
 	return OK;
 }
 
-static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image, String &r_reason) {
+// r_blank: the zero bytes the file's packed layers may still be given.
+static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, int64_t &r_blank, Ref<Image> &r_image, String &r_reason) {
 	// Without the PNG module there is no unpacker to call.
 	ERR_FAIL_COND_V_MSG(!Image::lossless_unpacker, ERR_UNAVAILABLE, "No PNG decoder to read a layered texture.");
-	const int count = int(f->get_32());
-	// No level at all would make a blank layer of the header's size: a
-	// four-byte record claiming a full mipmap chain.
-	if (count <= 0) {
-		r_reason = "a packed layer holds no image";
+	// Past the file's end the count reads as 0, a blank layer: a cut file
+	// (or a depth no record stands for) would load with OK.
+	if (texture_file_left(f) < 4) {
+		r_reason = "the file ends before a packed layer's record";
 		return ERR_FILE_CORRUPT;
 	}
-	// The full chain of the header's size, for a layer of several levels.
+	const int count = int(f->get_32());
+	// The full chain of the header's size, for a layer of no level or of
+	// several.
 	const int chain = count != 1 && _image_sizes(p_h) ? Image::get_image_data_size(p_h.width, p_h.height, p_h.format, true) : 0;
 	Vector<Ref<Image>> levels;
 	int64_t total = 0;
@@ -95,15 +97,21 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Ima
 		r_image = levels[0];
 		return OK;
 	}
-	// The full-size level must be there; only a mipmap tail may be missing
-	// (left zero). This also bounds what a header alone can make us allocate.
+	// No level, or several: the levels fill the chain from its start and
+	// what they leave is zero.
 	if (chain <= 0 || chain == INT_MAX) {
 		return ERR_FILE_CORRUPT; // no image of the header's size: the assembled layer is empty
 	}
-	if (total < Image::get_image_data_size(p_h.width, p_h.height, p_h.format, false)) {
-		r_reason = "a packed layer's levels do not cover its full-size level";
+	// The zeros are sized by the header alone: a four-byte record of no
+	// level claims a whole chain (a 32-byte file with a 16384x16384 header
+	// took 3.4 GB). Like a short stream texture, the file may leave blank at
+	// most its own size and 1 MiB, over all its layers.
+	const int64_t blank = chain - total;
+	if (blank > r_blank) {
+		r_reason = "its packed layers leave more bytes blank than the file's size and 1 MiB";
 		return ERR_FILE_CORRUPT;
 	}
+	r_blank -= blank;
 	r_image.instance();
 	r_image->create(p_h.width, p_h.height, true, p_h.format, texture_levels_join(levels, chain));
 	return OK;
@@ -144,9 +152,10 @@ Error ResourceFormatLoaderTextureLayered::_load_file(FileAccess *f, const Ref<Te
 	h.packed = f->get_32() == 0;
 
 	Vector<Ref<Image>> layers;
+	int64_t blank = int64_t(f->get_len()) + (1 << 20);
 	for (int i = 0; i < h.depth; i++) {
 		Ref<Image> img;
-		const Error err = h.packed ? _read_packed_layer(f, h, img, r_reason) : _read_raw_layer(f, h, img, r_reason);
+		const Error err = h.packed ? _read_packed_layer(f, h, blank, img, r_reason) : _read_raw_layer(f, h, img, r_reason);
 		if (err != OK) {
 			return err;
 		}

@@ -10,6 +10,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -88,6 +89,53 @@ TEST_F(LayeredFiles, PackedLayers) {
 	EXPECT_EQ(layer->get_data().size(), 20);
 }
 
+// A packed layer of no level, or of levels short of its header's chain, is
+// the header's mipmapped layer: the levels' bytes from its start, zero after
+// them.
+TEST_F(LayeredFiles, PackedLayersShortOfTheirChainAreZeroFilled) {
+	const Ref<Image> level2 = opaque_image(2, 2);
+	const Ref<Image> level1 = opaque_image(1, 1);
+	const Ref<Image> small = opaque_image(4, 2);
+	const struct {
+		const char *name;
+		std::string bytes;
+		int width, height, depth;
+		std::vector<Ref<Image>> levels; // at the start of each layer
+	} cases[] = {
+		{ "none.texarr", header("QVAT", 2, 2, 1, 4, 5, 0) + u32(0), 2, 2, 1, {} },
+		{ "negative.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(-1), 4, 2, 1, {} },
+		{ "tail.texarr", header("QVAT", 4, 4, 1, 4, 5, 0) + u32(2) + png_blob(level2) + png_blob(level1), 4, 4, 1, { level2, level1 } },
+		{ "wide.texarr", header("QVAT", 64, 64, 1, 4, 5, 0) + u32(2) + png_blob(small) + png_blob(small), 64, 64, 1, { small, small } },
+		// 1,048,572 blank bytes, within what a file of 40 bytes may leave.
+		{ "three.texarr", header("QVAT", 256, 256, 3, 4, 5, 0) + u32(0) + u32(0) + u32(0), 256, 256, 3, {} },
+	};
+	for (const auto &c : cases) {
+		Error err = FAILED;
+		Ref<TextureLayered> t = load(c.name, c.bytes, err);
+		EXPECT_EQ(err, OK) << c.name;
+		if (t.is_null() || t->get_depth() != uint32_t(c.depth)) {
+			ADD_FAILURE() << c.name << " did not load with its " << c.depth << " layers";
+			continue;
+		}
+		for (int layer = 0; layer < c.depth; layer++) {
+			Ref<Image> img = server->texture_get_data(t->get_rid(), layer);
+			ASSERT_TRUE(img.is_valid()) << c.name;
+			EXPECT_EQ(img->get_width(), c.width) << c.name;
+			EXPECT_EQ(img->get_height(), c.height) << c.name;
+			EXPECT_TRUE(img->has_mipmaps()) << c.name;
+			PoolVector<uint8_t> data = img->get_data();
+			ASSERT_EQ(data.size(), Image::get_image_data_size(c.width, c.height, Image::FORMAT_RGBA8, true)) << c.name;
+			std::string expected;
+			for (const Ref<Image> &level : c.levels) {
+				PoolVector<uint8_t> bytes = level->get_data();
+				expected += std::string((const char *)bytes.read().ptr(), bytes.size());
+			}
+			expected.resize(data.size(), '\0');
+			EXPECT_EQ(std::string((const char *)data.read().ptr(), data.size()), expected) << c.name << " layer " << layer;
+		}
+	}
+}
+
 // The header's values are not the loader's to judge: they reach the
 // texture, and a layer that does not depend on them loads.
 TEST_F(LayeredFiles, HeaderValuesGoOnUnchecked) {
@@ -133,11 +181,12 @@ TEST_F(LayeredFiles, RefusedFiles) {
 		{ "k.texarr", header("QVAT", 0, 2, 1, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "", "a layer of 0x2 pixels is no image (1 to 16384 a side)" },
 		{ "k2.texarr", header("QVAT", 4, 0, 1, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "", "a layer of 4x0 pixels is no image (1 to 16384 a side)" },
 		{ "k3.texarr", header("QVAT", 16385, 1, 1, 4, 5, 1) + std::string(16385 * 4, '\x01'), ERR_FILE_CORRUPT, "", "a layer of 16385x1 pixels is no image (1 to 16384 a side)" },
-		// Several levels that do not cover the full-size level.
-		{ "l.texarr", header("QVAT", 64, 64, 1, 4, 5, 0) + u32(2) + png + png, ERR_FILE_CORRUPT, "", "a packed layer's levels do not cover its full-size level" },
-		{ "l2.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(0), ERR_FILE_CORRUPT, "", "a packed layer holds no image" },
-		{ "l3.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(-1), ERR_FILE_CORRUPT, "", "a packed layer holds no image" },
+		// Blank chains beyond what the file may leave: one 1024x1024 chain
+		// (5.6 MB), or a fourth 256x256 one after three that fit.
+		{ "l.texarr", header("QVAT", 1024, 1024, 1, 4, 5, 0) + u32(0), ERR_FILE_CORRUPT, "", "its packed layers leave more bytes blank than the file's size and 1 MiB" },
+		{ "l2.texarr", header("QVAT", 256, 256, 4, 4, 5, 0) + u32(0) + u32(0) + u32(0) + u32(0), ERR_FILE_CORRUPT, "", "its packed layers leave more bytes blank than the file's size and 1 MiB" },
 		{ "m.texarr", std::string("QVAT") + u32(4), ERR_FILE_CORRUPT, "", "the file is shorter than its header" }, // cut inside the header
+		{ "m2.texarr", header("QVAT", 2, 2, 2, 4, 5, 0) + u32(0), ERR_FILE_CORRUPT, "", "the file ends before a packed layer's record" }, // cut after a layer
 		{ "n.texarr", header("QVAT", 4, 2, -3, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "", "the layer count -3 is negative" },
 	};
 	for (const auto &c : cases) {
