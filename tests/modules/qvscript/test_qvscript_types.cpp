@@ -131,6 +131,9 @@ TEST(QVScriptTypes, MatchRewrite) {
 		{ "func f(x):\n\tmatch x:\n\t\tvar a, 1:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
 		{ "func f(x):\n\tmatch x:\n\t\t[var a], 1:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
 		{ "func f(x):\n\tmatch x:\n\t\t1, [var a]:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
+		// A file that ends in a line break, the match not last in it: the end
+		// of the file is a line past its text (the column stays the end's).
+		{ "func f(x):\n\tmatch x:\n\t\t[var a], [var b]:\n\t\t\tpass\nfunc g():\n\tpass\n", "error 3:1: Multipatterns can't contain bindings" },
 		{ "func f(x):\n\tmatch x:\n\t\t1, [2]:\n\t\t\tpass", "OK" },
 		{ "func f():\n\tvar i: int\n\tmatch i:\n\t\t1:\n\t\t\tpass", "OK" },
 	};
