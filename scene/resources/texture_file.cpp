@@ -26,7 +26,11 @@ Ref<Image> texture_file_read_packed(FileAccess *p_file, TextureUnpacker p_unpack
 
 PoolVector<uint8_t> texture_levels_join(const Vector<Ref<Image>> &p_levels, int p_size) {
 	PoolVector<uint8_t> data;
-	data.resize(p_size);
+	// A block the pool refuses (no record or no memory left) has no storage
+	// to write to: no data, which no image takes.
+	if (data.resize(p_size) != OK) {
+		return PoolVector<uint8_t>();
+	}
 	PoolVector<uint8_t>::Write w = data.write();
 	int64_t ofs = 0;
 	for (int i = 0; i < p_levels.size(); i++) {

@@ -22,7 +22,8 @@ uint64_t texture_file_left(FileAccess *p_file);
 Ref<Image> texture_file_read_packed(FileAccess *p_file, TextureUnpacker p_unpack);
 
 // The levels' data one after another from offset 0 in a buffer of p_size
-// bytes, zero past them; p_size is at least their total.
+// bytes, zero past them; p_size is at least their total. Empty when the
+// buffer is refused.
 PoolVector<uint8_t> texture_levels_join(const Vector<Ref<Image>> &p_levels, int p_size);
 
 #endif // QV_TEXTURE_FILE_H

@@ -50,7 +50,9 @@ static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image>
 		return ERR_FILE_CORRUPT;
 	}
 	PoolVector<uint8_t> data;
-	data.resize(size);
+	if (data.resize(size) != OK) {
+		return ERR_OUT_OF_MEMORY; // no block to read into
+	}
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		if (f->get_buffer(w.ptr(), size) != size) {
@@ -112,8 +114,12 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, int64_t
 		return ERR_FILE_CORRUPT;
 	}
 	r_blank -= blank;
+	const PoolVector<uint8_t> data = texture_levels_join(levels, chain);
+	if (data.size() != chain) {
+		return ERR_OUT_OF_MEMORY; // the layer's block was refused
+	}
 	r_image.instance();
-	r_image->create(p_h.width, p_h.height, true, p_h.format, texture_levels_join(levels, chain));
+	r_image->create(p_h.width, p_h.height, true, p_h.format, data);
 	return OK;
 }
 
@@ -156,6 +162,11 @@ Error ResourceFormatLoaderTextureLayered::_load_file(FileAccess *f, const Ref<Te
 	for (int i = 0; i < h.depth; i++) {
 		Ref<Image> img;
 		const Error err = h.packed ? _read_packed_layer(f, h, blank, img, r_reason) : _read_raw_layer(f, h, img, r_reason);
+		// Every layer is held until all are read, each in a block of the
+		// pool, whose records run out first: 65,536 layers of one pixel.
+		if (err == ERR_OUT_OF_MEMORY) {
+			r_reason = "no memory is left for layer " + itos(i);
+		}
 		if (err != OK) {
 			return err;
 		}

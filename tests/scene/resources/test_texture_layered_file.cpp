@@ -22,6 +22,13 @@ std::string u32(uint32_t v) {
 std::string header(const char *magic, int w, int h, int d, uint32_t flags, int format, uint32_t compression) {
 	return std::string(magic, 4) + u32(w) + u32(h) + u32(d) + u32(flags) + u32(format) + u32(compression);
 }
+std::string repeated(const std::string &p_text, int p_count) {
+	std::string s;
+	for (int i = 0; i < p_count; i++) {
+		s += p_text;
+	}
+	return s;
+}
 std::string png_blob(const Ref<Image> &p_image) {
 	PoolVector<uint8_t> png = ImageLoaderPNG::lossless_pack_png(p_image);
 	PoolVector<uint8_t>::Read r = png.read();
@@ -212,6 +219,32 @@ TEST_F(LayeredFiles, RefusedFiles) {
 	EXPECT_TRUE(loader->load(dir.str("none.texarr"), "", &err).is_null());
 	EXPECT_EQ(errors.last(), "Condition \"!f\" is true. Returned: RES()");
 	EXPECT_EQ(err, ERR_CANT_OPEN);
+}
+
+// All layers are held until the last is read, each in a block of the
+// shared pool, which has 65,536 records: 70,000 layers of one pixel, raw or
+// packed with no level, run out of them. The refused block was written
+// through (a crash); the load is refused now, and once the layers are
+// dropped a small file loads again.
+TEST_F(LayeredFiles, LayersThePoolCannotHoldAreRefused) {
+	const int depth = 70000;
+	const struct {
+		const char *name;
+		std::string bytes;
+	} cases[] = {
+		{ "raw.texarr", header("QVAT", 1, 1, depth, 4, Image::FORMAT_L8, 1) + std::string(depth, '\x01') },
+		{ "packed.texarr", header("QVAT", 1, 1, depth, 4, Image::FORMAT_L8, 0) + repeated(u32(0), depth) },
+	};
+	for (const auto &c : cases) {
+		ErrorCapture errors;
+		Error err = OK;
+		EXPECT_TRUE(load(c.name, c.bytes, err).is_null()) << c.name;
+		EXPECT_EQ(err, ERR_FILE_CORRUPT) << c.name;
+		const std::string refused = "Layered texture file '" + std::string(dir.str(c.name).utf8().get_data()) + "' refused: no memory is left for layer ";
+		ASSERT_FALSE(errors.errors.empty()) << c.name;
+		EXPECT_EQ(errors.errors.back().message.compare(0, refused.size(), refused), 0) << errors.errors.back().message;
+		EXPECT_TRUE(load("small.texarr", header("QVAT", 1, 1, 1, 4, Image::FORMAT_L8, 1) + "\x01", err).is_valid()) << c.name;
+	}
 }
 
 // Packed layers are decoded by the PNG module's decoder: without one there
