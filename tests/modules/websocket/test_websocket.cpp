@@ -160,6 +160,45 @@ bool read_request_head(const Ref<WebSocketClient> &p_client, const Ref<TCP_Serve
 	}, WAIT_MS);
 }
 
+// A server and a client of ours on loopback, watched; `connect` sets the
+// buffers given (in KiB, in packets, out KiB, out packets; none: the
+// defaults), listens, connects and waits for both ends to see the link.
+struct LoopbackPair {
+	WsLog server_log, client_log;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	Ref<WebSocketPeer> ours, theirs; // the client's peer and the server's
+
+	void pump() {
+		server->poll();
+		client->poll();
+	}
+	::testing::AssertionResult connect(const std::vector<int> &p_server_buffers = {}, const std::vector<int> &p_client_buffers = {}) {
+		watch_server(server, server_log);
+		server->set_bind_ip(IP_Address("127.0.0.1"));
+		if (!p_server_buffers.empty() && server->set_buffers(p_server_buffers[0], p_server_buffers[1], p_server_buffers[2], p_server_buffers[3]) != OK) {
+			return ::testing::AssertionFailure() << "server buffers refused";
+		}
+		const uint16_t port = free_port();
+		if (server->listen(port) != OK) {
+			return ::testing::AssertionFailure() << "no listening on " << port;
+		}
+		watch_client(client, client_log);
+		if (!p_client_buffers.empty() && client->set_buffers(p_client_buffers[0], p_client_buffers[1], p_client_buffers[2], p_client_buffers[3]) != OK) {
+			return ::testing::AssertionFailure() << "client buffers refused";
+		}
+		if (client->connect_to_url("ws://127.0.0.1:" + itos(port)) != OK) {
+			return ::testing::AssertionFailure() << "no connecting";
+		}
+		if (!wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS)) {
+			return ::testing::AssertionFailure() << "no handshake in time";
+		}
+		ours = client->get_peer(1);
+		theirs = server->get_peer(server_log.last_id);
+		return ::testing::AssertionSuccess();
+	}
+};
+
 } // namespace
 
 TEST(WebSocketHandshake, AcceptKeyOfTheProtocolsExample) {
@@ -523,23 +562,13 @@ TEST(WebSocket, ClientsPromotedAtOneTickGetIdsOfTheirOwn) {
 // protocol layer (closing with 1009, "too big").
 TEST(WebSocket, InboundMessagesUpToTheRingsSize) {
 	Registered reg;
-	WsLog server_log, client_log;
-	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
-	watch_server(server, server_log);
-	server->set_bind_ip(IP_Address("127.0.0.1"));
-	ASSERT_EQ(server->set_buffers(1, 16, 64, 16), OK); // a 1 KiB inbound ring
-	uint16_t port = free_port();
-	ASSERT_EQ(server->listen(port), OK);
-	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
-	watch_client(client, client_log);
-	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
-	auto pump = [&]() {
-		server->poll();
-		client->poll();
-	};
-	ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
-	Ref<WebSocketPeer> ours = client->get_peer(1);
-	Ref<WebSocketPeer> theirs = server->get_peer(server_log.last_id);
+	LoopbackPair pair;
+	ASSERT_TRUE(pair.connect({ 1, 16, 64, 16 })); // a 1 KiB inbound ring
+	Ref<WebSocketServer> server = pair.server;
+	Ref<WebSocketClient> client = pair.client;
+	Ref<WebSocketPeer> ours = pair.ours;
+	Ref<WebSocketPeer> theirs = pair.theirs;
+	auto pump = [&]() { pair.pump(); };
 
 	const std::string fits(1023, 'f');
 	ASSERT_EQ(ours->put_packet((const uint8_t *)fits.data(), fits.size()), OK);
@@ -558,7 +587,7 @@ TEST(WebSocket, InboundMessagesUpToTheRingsSize) {
 
 	const std::string over(1025, 'o');
 	ASSERT_EQ(ours->put_packet((const uint8_t *)over.data(), over.size()), OK);
-	EXPECT_TRUE(wait_for([&]() { pump(); return client_log.has("close_request 1009 "); }, WAIT_MS)) << capture.last();
+	EXPECT_TRUE(wait_for([&]() { pump(); return pair.client_log.has("close_request 1009 "); }, WAIT_MS)) << capture.last();
 	EXPECT_EQ(theirs->get_available_packet_count(), 0);
 	server->stop();
 }
@@ -567,23 +596,13 @@ TEST(WebSocket, InboundMessagesUpToTheRingsSize) {
 // longer than it leaves whole while nothing else waits.
 TEST(WebSocket, AMessageLongerThanTheOutboundSizeLeavesWhole) {
 	Registered reg;
-	WsLog server_log, client_log;
-	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
-	watch_server(server, server_log);
-	server->set_bind_ip(IP_Address("127.0.0.1"));
-	uint16_t port = free_port();
-	ASSERT_EQ(server->listen(port), OK);
-	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
-	watch_client(client, client_log);
-	ASSERT_EQ(client->set_buffers(64, 16, 1, 16), OK); // a 1 KiB outbound size
-	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
-	auto pump = [&]() {
-		server->poll();
-		client->poll();
-	};
-	ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
-	Ref<WebSocketPeer> ours = client->get_peer(1);
-	Ref<WebSocketPeer> theirs = server->get_peer(server_log.last_id);
+	LoopbackPair pair;
+	ASSERT_TRUE(pair.connect({}, { 64, 16, 1, 16 })); // a 1 KiB outbound size
+	Ref<WebSocketServer> server = pair.server;
+	Ref<WebSocketClient> client = pair.client;
+	Ref<WebSocketPeer> ours = pair.ours;
+	Ref<WebSocketPeer> theirs = pair.theirs;
+	auto pump = [&]() { pair.pump(); };
 
 	const std::string longer(5000, 'l');
 	ASSERT_EQ(ours->put_packet((const uint8_t *)longer.data(), longer.size()), OK);
@@ -611,24 +630,14 @@ TEST(WebSocket, AMessageLongerThanTheOutboundSizeLeavesWhole) {
 // it reads.
 TEST(WebSocket, TheOutboundPacketCountDoesNotLimitAConnectionsQueue) {
 	Registered reg;
-	WsLog server_log, client_log;
-	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
-	watch_server(server, server_log);
-	server->set_bind_ip(IP_Address("127.0.0.1"));
-	ASSERT_EQ(server->set_buffers(64, 16, 32768, 1), OK); // 32 MiB out, one packet
-	uint16_t port = free_port();
-	ASSERT_EQ(server->listen(port), OK);
-	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
-	watch_client(client, client_log);
-	ASSERT_EQ(client->set_buffers(32768, 1024, 64, 16), OK); // takes all of them in
-	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
-	auto pump = [&]() {
-		server->poll();
-		client->poll();
-	};
-	ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
-	Ref<WebSocketPeer> ours = client->get_peer(1);
-	Ref<WebSocketPeer> theirs = server->get_peer(server_log.last_id);
+	LoopbackPair pair;
+	// 32 MiB out and one packet on the server; the client takes all of them in.
+	ASSERT_TRUE(pair.connect({ 64, 16, 32768, 1 }, { 32768, 1024, 64, 16 }));
+	Ref<WebSocketServer> server = pair.server;
+	Ref<WebSocketClient> client = pair.client;
+	Ref<WebSocketPeer> ours = pair.ours;
+	Ref<WebSocketPeer> theirs = pair.theirs;
+	auto pump = [&]() { pair.pump(); };
 
 	const int count = 256; // 16 MB, more than the system's buffers hold
 	std::string chunk(64000, ' ');
@@ -805,20 +814,12 @@ TEST(WebSocket, ALongCloseReasonIsCutAndTheConnectionCloses) {
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.arrives.size());
-		WsLog server_log, client_log;
-		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
-		watch_server(server, server_log);
-		server->set_bind_ip(IP_Address("127.0.0.1"));
-		uint16_t port = free_port();
-		ASSERT_EQ(server->listen(port), OK);
-		Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
-		watch_client(client, client_log);
-		ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
-		auto pump = [&]() {
-			server->poll();
-			client->poll();
-		};
-		ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
+		LoopbackPair pair;
+		ASSERT_TRUE(pair.connect());
+		Ref<WebSocketServer> server = pair.server;
+		Ref<WebSocketClient> client = pair.client;
+		WsLog &server_log = pair.server_log;
+		auto pump = [&]() { pair.pump(); };
 		String reason;
 		reason.parse_utf8(c.reason.data(), c.reason.size());
 		client->get_peer(1)->close(4001, reason);
