@@ -11,6 +11,19 @@
 
 namespace QV_TEST_UNIT {
 
+namespace {
+
+// How many times p_text stands in a run's error output.
+size_t reports_of(const std::string &p_err, const char *p_text) {
+	size_t count = 0;
+	for (size_t at = p_err.find(p_text); at != std::string::npos; at = p_err.find(p_text, at + 1)) {
+		count++;
+	}
+	return count;
+}
+
+} // namespace
+
 using namespace script_limits;
 
 // Every pool array takes one of a fixed number of records; a script holding
@@ -118,11 +131,7 @@ TEST(ScriptLimits, PoolArrayTextWhoseNumbersAreRefusedReadsAsNoValue) {
 										  "[1, 2]\n")
 			<< r.err.substr(0, 3000);
 	// One refusal for the list of numbers, not one per number.
-	size_t refusals = 0;
-	for (size_t at = r.err.find("ERROR: push_back"); at != std::string::npos; at = r.err.find("ERROR: push_back", at + 1)) {
-		refusals++;
-	}
-	EXPECT_EQ(refusals, 1u) << r.err.substr(0, 3000);
+	EXPECT_EQ(reports_of(r.err, "ERROR: push_back"), 1u) << r.err.substr(0, 3000);
 	expect_no_sanitizer_report(r);
 }
 
@@ -150,11 +159,7 @@ TEST(ScriptLimits, ExpressionWhoseTermsMemoryRefusesFailsToParse) {
 										  "short 0\n")
 			<< r.err.substr(0, 3000);
 	EXPECT_NE(r.err.find("Out of memory while reading the script."), std::string::npos) << r.err.substr(0, 3000);
-	size_t refusals = 0;
-	for (size_t at = r.err.find("ERROR: push_back"); at != std::string::npos; at = r.err.find("ERROR: push_back", at + 1)) {
-		refusals++;
-	}
-	EXPECT_EQ(refusals, 1u) << r.err.substr(0, 3000);
+	EXPECT_EQ(reports_of(r.err, "ERROR: push_back"), 1u) << r.err.substr(0, 3000);
 	expect_no_sanitizer_report(r);
 }
 
@@ -213,11 +218,7 @@ TEST(ScriptLimits, UnescapedTextLargerThanWhatIsLeftIsEmpty) {
 										  "a b\xc3\xa9\n")
 			<< r.err.substr(0, 3000);
 	// One refused growth of a text, not one per unit.
-	size_t refusals = 0;
-	for (size_t at = r.err.find("ERROR: resize"); at != std::string::npos; at = r.err.find("ERROR: resize", at + 1)) {
-		refusals++;
-	}
-	EXPECT_EQ(refusals, 1u) << r.err.substr(0, 3000);
+	EXPECT_EQ(reports_of(r.err, "ERROR: resize"), 1u) << r.err.substr(0, 3000);
 	EXPECT_NE(r.err.find("ERROR: http_unescape: Condition \"bytes.resize(len + 1) != OK\" is true. Returned: String()"), std::string::npos) << r.err.substr(0, 3000);
 }
 
