@@ -32,6 +32,7 @@ public:
 	void material_set_next_pass(RID p_material, RID p_next_material) override;
 	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void release_material_values() override;
 	// Surfaces count their uses of a material (the mesh code adds them).
 	void _material_add_geometry(RID p_material, RasterizerStorageCommon::Geometry *p_geometry);
 	void _material_remove_geometry(RID p_material, RasterizerStorageCommon::Geometry *p_geometry);
@@ -99,6 +100,20 @@ void StorageMaterialRecords<T_DRIVER, T_BASE>::material_set_next_pass(RID p_mate
 	typename T_DRIVER::Material *material = d().material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
 	material->next_pass = p_next_material;
+}
+
+template <class T_DRIVER, class T_BASE>
+void StorageMaterialRecords<T_DRIVER, T_BASE>::release_material_values() {
+	// Taken out first, let go when held goes: freeing a value may free
+	// materials, which must not happen while the owner is being walked.
+	Vector<Map<StringName, Variant>> held;
+	d().material_owner.for_each([&held](typename T_DRIVER::Material *p_material) {
+		if (!p_material->params.empty()) {
+			held.push_back(Map<StringName, Variant>());
+			held.write[held.size() - 1] = p_material->params;
+			p_material->params.clear();
+		}
+	});
 }
 
 template <class T_DRIVER, class T_BASE>

@@ -262,6 +262,12 @@ public:
 	virtual void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) = 0;
 
 	virtual RedoruRezize::InstanceType get_base_type(RID p_rid) const = 0;
+	// Lets go of the values materials still hold at the server's finish,
+	// while the server can still free what those values own: a resource
+	// set as a material's value may own RIDs of its own (a material whose
+	// next pass is that material keeps both alive), and would otherwise be
+	// freed by the storage's destructor, calling into a server half gone.
+	virtual void release_material_values() = 0;
 	// Frees any storage-owned RID; false, without a report, for any other.
 	virtual bool free(RID p_rid) = 0;
 	virtual bool has_os_feature(const String &p_feature) const = 0;

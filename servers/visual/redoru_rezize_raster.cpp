@@ -195,6 +195,7 @@ void RedoruRezizeRaster::finish() {
 	if (test_cube.is_valid()) {
 		free(test_cube);
 	}
+	RSG::storage->release_material_values();
 	RSG::rasterizer->finalize();
 }
 
