@@ -36,9 +36,12 @@ void Physics2DServerSW::_shape_col_cbk(const Vector2 &p_point_A, const Vector2 &
 
 	if (cbk->amount == cbk->max) {
 		// Full: replace the contact of least depth if this one is deeper.
-		real_t min_depth = 1e20;
+		// The search starts at the first stored pair, not at a large
+		// constant: shapes a game scales far enough have every pair deeper
+		// than any such constant.
+		real_t min_depth = cbk->ptr[0].distance_squared_to(cbk->ptr[1]);
 		int min_depth_idx = 0;
-		for (int i = 0; i < cbk->amount; i++) {
+		for (int i = 1; i < cbk->amount; i++) {
 			const real_t d = cbk->ptr[i * 2 + 0].distance_squared_to(cbk->ptr[i * 2 + 1]);
 			if (d < min_depth) {
 				min_depth = d;

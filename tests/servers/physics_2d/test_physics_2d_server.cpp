@@ -835,6 +835,28 @@ TEST(Physics2DServerApi, ASleepingKinematicBodyEnteringOverAnAreaIsListedOnce) {
 	}
 }
 
+// A full contact buffer keeps the deepest pairs: a new pair replaces the
+// shallowest stored one unless it is shallower still, at any scale.
+TEST(Physics2DServerApi, AFullContactBufferKeepsTheDeepestPairsAtAnyScale) {
+	for (const real_t scale : { real_t(1), real_t(1e11) }) {
+		Vector2 pairs[4];
+		Physics2DServerSW::CollCbkData cbk;
+		cbk.max = 2;
+		cbk.ptr = pairs;
+		const Vector2 b(0, 0);
+		Physics2DServerSW::_shape_col_cbk(Vector2(0.8f * scale, 0), b, &cbk); // deep
+		Physics2DServerSW::_shape_col_cbk(Vector2(0.3f * scale, 0), b, &cbk); // shallow
+		Physics2DServerSW::_shape_col_cbk(Vector2(0.2f * scale, 0), b, &cbk); // shallower: dropped
+		EXPECT_EQ(cbk.amount, 2) << scale;
+		EXPECT_EQ(pairs[0].x, 0.8f * scale) << scale;
+		EXPECT_EQ(pairs[2].x, 0.3f * scale) << scale;
+		Physics2DServerSW::_shape_col_cbk(Vector2(0.5f * scale, 0), b, &cbk); // replaces the shallow one
+		EXPECT_EQ(pairs[0].x, 0.8f * scale) << scale;
+		EXPECT_EQ(pairs[2].x, 0.5f * scale) << scale;
+		EXPECT_EQ(cbk.passed, 3) << scale;
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
