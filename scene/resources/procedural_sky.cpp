@@ -84,10 +84,9 @@ void ProceduralSky::_thread_function(void *p_sky) {
 
 void ProceduralSky::_thread_done(const Ref<Image> &p_image) {
 	// A script may call this too. A null image would have its size read
-	// through a null reference, and an empty one, which no generation makes,
-	// is no panorama either: both are refused. Any other image is handed
-	// over as it is; the server judges its format.
-	ERR_FAIL_COND(p_image.is_null() || p_image->empty());
+	// through a null reference: refused. Any other image, an empty one
+	// included, is handed over as it is; the server judges it.
+	ERR_FAIL_COND(p_image.is_null());
 	_hand_over(p_image);
 	if (worker_thread) {
 		Thread::wait_to_finish(worker_thread);
