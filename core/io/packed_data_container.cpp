@@ -272,6 +272,8 @@ Variant PackedDataContainer::_iter_next_ofs(const Array &p_iter, uint32_t p_offs
 		return false;
 	}
 	Array ref = p_iter;
+	// Read whole, as keys are: the low 32 bits of a position past them
+	// (4294967296) would name another element (0) and step on from it.
 	int64_t pos = ref[0];
 	if (pos < 0 || pos >= size) {
 		return false;
@@ -283,7 +285,7 @@ Variant PackedDataContainer::_iter_next_ofs(const Array &p_iter, uint32_t p_offs
 
 Variant PackedDataContainer::_iter_get_ofs(const Variant &p_iter, uint32_t p_offset) {
 	int size = _size(p_offset);
-	int64_t pos = p_iter;
+	int64_t pos = p_iter; // whole, as in _iter_next_ofs
 	if (pos < 0 || pos >= size) {
 		return Variant();
 	}
