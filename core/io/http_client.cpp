@@ -254,11 +254,10 @@ static bool _parse_decimal(const String &p_text, int64_t p_max, int64_t &r_value
 	return true;
 }
 
-// A malformed length or status code fails the whole response. Read as some
-// number anyway (a negative length as no length, an overlong code clamped
-// to the int range), a broken response would pass for a success. So does
-// a head whose first line is no status line ("HTTP/" and a code from 100
-// to 599): taken as a header line with the code left at 200, any bytes
+// A malformed length fails the whole response: read as some number anyway
+// (a negative one as no length, "5x" as five bytes), a broken body would
+// pass for a whole one. So does a head whose first line does not begin
+// with "HTTP": taken as a header line with the code left at 200, any bytes
 // passed for a successful answer. Two Content-Length lines that differ
 // fail too: taking either one, the client and a proxy in between can
 // disagree on where the body ends, and the bytes past it pass for the
@@ -288,16 +287,11 @@ bool HTTPClient::_parse_response_head() {
 				ERR_PRINT("HTTP Invalid status line");
 				return false;
 			}
-			const String code = s.get_slicec(' ', 1);
-			int64_t num = 0;
-			// The code as sent, in decimal digits; read as some number, a
-			// malformed one passed for another (an overlong one as
-			// 2147483647, "2O0" as 2, a missing one as 0).
-			if (!_parse_decimal(code, INT32_MAX, num)) {
-				ERR_PRINT("HTTP Invalid status code");
-				return false;
-			}
-			response_num = int(num);
+			// The code is the second field read as an integer: "200OK" reads
+			// 200, "2O0" 20, a field without digits 0 and an overlong one
+			// 2147483647. None of these passes a failure for a success, so
+			// the answer is not refused for the form of its code.
+			response_num = s.get_slicec(' ', 1).to_int();
 			continue;
 		}
 		if (l.length() == 0) {

@@ -222,6 +222,7 @@ struct BodyCase {
 	int code;
 	std::string body;
 	bool ends_by_close = false; // a body without a length, which the server's close ends
+	size_t reports = 0; // made in reading the head
 };
 
 // Main paths and the limits, each with and without the worker thread.
@@ -243,9 +244,13 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 		{ "/declare/100", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(100, 'd') },
 		{ "/declare/4294967396", -1, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
 		{ "/declare/2147483648", -1, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
-		// A malformed length or status code is a broken response, not a success.
+		// A malformed length is a broken response, not a success.
 		{ "/declare/-5", -1, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "" },
-		{ "/status/99999999999999999999", -1, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "" },
+		// A status code is read as an integer however it is written; an
+		// overlong one is reported and read as the largest int.
+		{ "/status/99999999999999999999", -1, HTTPRequest::RESULT_SUCCESS, 2147483647, "abc", false, 1 },
+		{ "/status/200OK", -1, HTTPRequest::RESULT_SUCCESS, 200, "abc" },
+		{ "/status/x", -1, HTTPRequest::RESULT_SUCCESS, 0, "abc" },
 		{ "/status/201", -1, HTTPRequest::RESULT_SUCCESS, 201, "abc" }, // no reason phrase
 		{ "/loop", -1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "" },
 	};
@@ -267,7 +272,7 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 				// follows then reports the client's status guard (see
 				// ABodyThatACloseFoundByThePollEndsIsWhole).
 				const char *guard = "Condition \"status != STATUS_BODY\" is true. Returned: PoolByteArray()";
-				EXPECT_EQ(capture.count(), c.ends_by_close && capture.has(guard) ? 1u : 0u) << capture.last();
+				EXPECT_EQ(capture.count(), c.reports + (c.ends_by_close && capture.has(guard) ? 1u : 0u)) << capture.last();
 			}
 			EXPECT_EQ(log.code, c.code);
 			EXPECT_EQ(log.body, c.body);
