@@ -672,12 +672,16 @@ PoolVector<uint8_t> HTTPClient::read_response_body_chunk() {
 	Error err = OK;
 	PoolVector<uint8_t> ret = chunked ? _read_chunked_body(err) : _read_plain_body(err);
 	if (err != OK) {
-		// Only a body without a length ends with the stream. A sized or
-		// chunked one that the stream ends early is cut: left disconnected,
-		// the client would read as if the server had sent it all.
-		const bool ended = err == ERR_FILE_EOF && read_until_eof;
+		// The server's close leaves the client disconnected, but not inside
+		// a chunked body. A sized body cut short is told by the count of its
+		// bytes against the length the head declared (HTTPRequest, its count
+		// short, reports no success). A chunked body has no length to count
+		// against, and to HTTPRequest a client left disconnected is a body
+		// the close has ended: the chunks before the cut would pass for the
+		// whole answer.
+		const bool closed = err == ERR_FILE_EOF && !chunked;
 		close();
-		status = ended ? STATUS_DISCONNECTED : STATUS_CONNECTION_ERROR;
+		status = closed ? STATUS_DISCONNECTED : STATUS_CONNECTION_ERROR;
 	} else if (body_left == 0 && !chunked && !read_until_eof) {
 		status = STATUS_CONNECTED;
 	}

@@ -156,31 +156,35 @@ TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
 	}
 }
 
-// Only a body without a length ends with the stream. A sized body that the
-// server's close or reset cuts short, or a chunked one cut before its last
-// chunk, is a failure: left disconnected, the client read as if the server
-// had finished. A reset ends a body without a length as a failure too; an
-// orderly close ends it whole, also when a poll finds the close before a
-// read meets it.
-TEST(HTTPClient, ABodyCutBeforeItsEndFails) {
+// A body that the server's close cuts short leaves the client disconnected
+// when a read meets the close; the caller tells a short sized body by its
+// count against the declared length. A chunked body has no such length, so
+// its cut ends in error: disconnected, it read as if the server had
+// finished. A reset ends every body in error. A poll that finds the close
+// first ends every body in error but one without a length, which the
+// orderly close ends whole.
+TEST(HTTPClient, ABodyCutBeforeItsEnd) {
 	struct Case {
 		const char *head_line;
 		const char *sent; // the body bytes before the cut
 		const char *read; // what the reads return of them
 		bool reset;
-		HTTPClient::Status end;
+		HTTPClient::Status read_end; // a read meets the cut
+		HTTPClient::Status poll_end; // a poll finds it first
 	};
+	const HTTPClient::Status BROKEN = HTTPClient::STATUS_CONNECTION_ERROR, GONE = HTTPClient::STATUS_DISCONNECTED;
 	const Case cases[] = {
-		{ "Content-Length: 1000", "0123456789", "0123456789", false, HTTPClient::STATUS_CONNECTION_ERROR },
-		{ "Content-Length: 1000", "0123456789", "0123456789", true, HTTPClient::STATUS_CONNECTION_ERROR },
-		{ "Transfer-Encoding: chunked", "5\r\nhello\r\n", "hello", false, HTTPClient::STATUS_CONNECTION_ERROR },
-		{ "Transfer-Encoding: chunked", "5\r\nhello\r\n", "hello", true, HTTPClient::STATUS_CONNECTION_ERROR },
-		{ "Connection: close", "0123456789", "0123456789", true, HTTPClient::STATUS_CONNECTION_ERROR },
-		{ "Connection: close", "0123456789", "0123456789", false, HTTPClient::STATUS_DISCONNECTED },
+		{ "Content-Length: 1000", "0123456789", "0123456789", false, GONE, BROKEN },
+		{ "Content-Length: 1000", "0123456789", "0123456789", true, BROKEN, BROKEN },
+		{ "Transfer-Encoding: chunked", "5\r\nhello\r\n", "hello", false, BROKEN, BROKEN },
+		{ "Transfer-Encoding: chunked", "5\r\nhello\r\n", "hello", true, BROKEN, BROKEN },
+		{ "Transfer-Encoding: chunked", "5\r\nhello\r\n5\r\nwo", "hello", false, BROKEN, BROKEN }, // inside a chunk
+		{ "Connection: close", "0123456789", "0123456789", true, BROKEN, BROKEN },
+		{ "Connection: close", "0123456789", "0123456789", false, GONE, GONE },
 	};
 	for (bool poll_between : { false, true }) {
 		for (const Case &c : cases) {
-			SCOPED_TRACE(std::string(c.head_line) + (c.reset ? ", reset" : ", closed") + (poll_between ? ", polled" : ""));
+			SCOPED_TRACE(std::string(c.head_line) + ", " + c.sent + (c.reset ? ", reset" : ", closed") + (poll_between ? ", polled" : ""));
 			Session s;
 			s.exchange(std::string("HTTP/1.1 200 OK\r\n") + c.head_line + "\r\n\r\n" + c.sent);
 			std::string got;
@@ -205,7 +209,12 @@ TEST(HTTPClient, ABodyCutBeforeItsEndFails) {
 			}
 			ErrorCapture capture; // a read after a poll that found the end meets the status guard
 			EXPECT_TRUE(wait_for(read));
-			EXPECT_EQ(s.client->get_status(), c.end);
+			if (poll_between) {
+				// Polled between reads, a read may still meet the close first.
+				EXPECT_TRUE(s.client->get_status() == c.poll_end || s.client->get_status() == c.read_end) << s.client->get_status();
+			} else {
+				EXPECT_EQ(s.client->get_status(), c.read_end);
+			}
 			EXPECT_EQ(got, c.read);
 		}
 	}
