@@ -73,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		HTTPClient::Status status = client->get_status();
 		if (status == HTTPClient::STATUS_REQUESTING) {
 			client->poll();
-			// A head the client takes has a status code in digits, never a
-			// negative one; any other fails it.
+			// A head the client takes begins with "HTTP" (past a byte order
+			// mark, which the text decoding drops); any other would pass
+			// for an answer with the code left at 200.
 			const HTTPClient::Status taken = client->get_status();
-			const int code = client->get_response_code();
-			if ((taken == HTTPClient::STATUS_BODY || taken == HTTPClient::STATUS_CONNECTED) && code < 0) {
+			const size_t bom = size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+			const bool status_line = size >= bom + 4 && memcmp(data + bom, "HTTP", 4) == 0;
+			if ((taken == HTTPClient::STATUS_BODY || taken == HTTPClient::STATUS_CONNECTED) && !status_line) {
 				__builtin_trap();
 			}
 		} else if (status == HTTPClient::STATUS_BODY) {
