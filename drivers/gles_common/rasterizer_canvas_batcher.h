@@ -1382,12 +1382,18 @@ protected:
 						_translate_batches_to_larger_FVF<BatchVertexColored, false, false, false>();
 					}
 				} else if (bdata.light_angles_on) {
+					// The colours go into the vertices in every wider format:
+					// widening merges the rect batches of one texture, and a
+					// merged batch drawn in one constant colour would show
+					// its first run's colour over all its runs.
 					bdata.colored_vertices_on = true;
 					bdata.current_fvf = BFVF_LIGHT_ANGLED;
 					_translate_batches_to_larger_FVF<BatchVertexLightAngled, true, false, false>();
 				}
 			} break;
 			case BFVF_MODULATED:
+				// Here and in the large format too, the widening merges
+				// batches of one texture: their colours go in the vertices.
 				bdata.colored_vertices_on = true;
 				_translate_batches_to_larger_FVF<BatchVertexModulated, true, true, false>();
 				break;

@@ -13,15 +13,19 @@ namespace canvas_format_scenes {
 
 typedef RasterizerCanvas::Item Item;
 
-// One item of 100 3x3 rects of one texture, in 5 runs of 20 rects of one
-// colour, filling 60x15 pixels of a 64x16 target.
-inline void fill_colour_runs(Item *p_item, RID p_texture) {
-	const Color colours[5] = { Color(1, 1, 1, 1), Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 0, 1) };
+// The colours of the runs, run k filling rows 3k to 3k + 2.
+const Color kRunColours[5] = { Color(1, 1, 1, 1), Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 0, 1) };
+
+// One item of 100 3x3 rects of one texture (and normal map, when given),
+// in 5 runs of 20 rects of one colour, filling 60x15 pixels of a 64x16
+// target.
+inline void fill_colour_runs(Item *p_item, RID p_texture, RID p_normal_map = RID()) {
 	for (int i = 0; i < 100; i++) {
 		Item::CommandRect *rect = p_item->alloc_command<Item::CommandRect>();
 		rect->rect = Rect2((i % 20) * 3, (i / 20) * 3, 3, 3);
-		rect->modulate = colours[i / 20];
+		rect->modulate = kRunColours[i / 20];
 		rect->texture = p_texture;
+		rect->normal_map = p_normal_map;
 	}
 }
 

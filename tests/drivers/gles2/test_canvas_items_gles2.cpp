@@ -977,6 +977,36 @@ TEST_F(GLES2CanvasItemTest, LightPassesDrawInTheUnlitPassFormat) {
 	}
 }
 
+// Normal-mapped rects take their light angles in the vertices, where the
+// colour runs of one texture become one batch: each run keeps its own
+// colour, unlit and lit (the add light only brightens the lit channels).
+TEST_F(GLES2CanvasItemTest, NormalMappedColourRunsKeepTheirColoursInOneBatch) {
+	namespace F = canvas_format_scenes;
+	const RID texture = solid_texture(255, 255, 255);
+	const RID normal_map = make_texture(1, 1, Image::FORMAT_RGBA8, { 128, 128, 255, 255 }); // facing the viewer
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	light->height = 8;
+	prepare(light);
+	for (const bool lit : { false, true }) {
+		const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		F::fill_colour_runs(item, texture, normal_map);
+		const uint32_t before = storage->info.current_counts.draw_calls_2d;
+		draw({ item }, lit ? std::vector<Light *>{ light } : std::vector<Light *>{});
+		EXPECT_EQ(int(storage->info.current_counts.draw_calls_2d - before), lit ? 2 : 1) << (lit ? "lit" : "unlit");
+		const std::vector<Pixel2> px = read_target(target, 64, 16);
+		for (int k = 0; k < 5; k++) {
+			const Color &c = F::kRunColours[k];
+			EXPECT_TRUE(pixel2_near(px[size_t(3 * k + 1) * 64 + 4], rgb(c.r, c.g, c.b))) << "run " << k << (lit ? ", lit" : "");
+		}
+		storage->free(target);
+	}
+	storage->free(light->texture);
+	storage->free(normal_map);
+	storage->free(texture);
+}
+
 // A program that sets NORMAL gives it in the item's axes: a turned item
 // is lit turned, joined with others as alone.
 TEST_F(GLES2CanvasItemTest, NormalsSetByAProgramTurnWithEachJoinedItem) {

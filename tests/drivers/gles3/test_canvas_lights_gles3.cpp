@@ -1095,6 +1095,32 @@ TEST_F(GLCanvasLightJoinTest, LightPassesDrawInTheUnlitPassFormat) {
 	}
 }
 
+// Normal-mapped rects take their light angles in the vertices, where the
+// colour runs of one texture become one batch: each run keeps its own
+// colour, unlit and lit (the add light only brightens the lit channels).
+TEST_F(GLCanvasLightJoinTest, NormalMappedColourRunsKeepTheirColoursInOneBatch) {
+	namespace F = canvas_format_scenes;
+	const RID texture = solid_texture(255, 255, 255);
+	const RID normal_map = make_texture(1, 1, { 128, 128, 255, 255 }); // facing the viewer
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	light->height = 8;
+	prepare(light);
+	for (const bool lit : { false, true }) {
+		Item *item = new_item();
+		F::fill_colour_runs(item, texture, normal_map);
+		int draws = 0;
+		const std::vector<Pixel> px = draw_joined({ item }, lit ? std::vector<Light *>{ light } : std::vector<Light *>{}, 32, draws);
+		EXPECT_EQ(draws, lit ? 2 : 1) << (lit ? "lit" : "unlit");
+		for (int k = 0; k < 5; k++) {
+			const Color &c = F::kRunColours[k];
+			EXPECT_TRUE(pixel_near(px[size_t(3 * k + 1) * 64 + 4], rgb(c.r, c.g, c.b))) << "run " << k << (lit ? ", lit" : "");
+		}
+	}
+	storage->free(normal_map);
+	storage->free(texture);
+}
+
 // A program that sets NORMAL gives it in the item's axes: a turned item
 // is lit turned, joined with others as alone.
 TEST_F(GLCanvasLightJoinTest, NormalsSetByAProgramTurnWithEachJoinedItem) {
