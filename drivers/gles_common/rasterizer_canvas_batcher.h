@@ -1093,6 +1093,10 @@ protected:
 		}
 		LocalVector<Vector2, uint32_t> &posed = scratch_points;
 		const int n = p_poly->points.size();
+		// Not in the large format: its vertices carry the item's transform,
+		// which the program applies to every point. Moved here as well, a
+		// posed polygon of a joined item would be moved twice, away from
+		// where it lands alone.
 		if (p_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
 			for (int i = 0; i < n; i++) {
 				posed[uint32_t(i)] = p_fill.fill_transform.xform(posed[uint32_t(i)]);

@@ -55,6 +55,29 @@ inline void add_posed_square(RasterizerCanvas::Item *p_item, RID p_skeleton) {
 	poly->colors.push_back(Color(1, 1, 1, 1));
 }
 
+// The posed square's item moved by (2, 2) and joined with the item of a
+// plain 2 x 2 white square polygon at (0, 0), both under p_material, whose
+// program reads VERTEX: the large format, whose vertices carry each item's
+// transform for the program. The posed square lands where it lands alone,
+// at (10, 2) to (14, 6).
+inline void pose_joined_pair(RasterizerCanvas::Item *p_posed, RasterizerCanvas::Item *p_other, RID p_skeleton, RID p_material) {
+	add_posed_square(p_posed, p_skeleton);
+	p_posed->final_transform = Transform2D(0, Vector2(2, 2));
+	RasterizerCanvas::Item::CommandPolygon *poly = p_other->alloc_command<RasterizerCanvas::Item::CommandPolygon>();
+	for (const Vector2 &c : { Vector2(0, 0), Vector2(2, 0), Vector2(2, 2), Vector2(0, 2) }) {
+		poly->points.push_back(c);
+	}
+	for (int i : { 0, 1, 2, 0, 2, 3 }) {
+		poly->indices.push_back(i);
+	}
+	poly->count = 6;
+	poly->colors.push_back(Color(1, 1, 1, 1));
+	for (RasterizerCanvas::Item *item : { p_posed, p_other }) {
+		item->material = p_material;
+	}
+}
+const char *const kReadsVertex = "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }";
+
 // Pixels and whether the posed square covers them.
 struct Probe {
 	int x, y;
@@ -63,6 +86,13 @@ struct Probe {
 const Probe kProbes[] = {
 	{ 10, 2, true }, // where the bone moved it
 	{ 2, 2, false }, // where it was
+};
+// The same for the joined pair, alone.
+const Probe kJoinedProbes[] = {
+	{ 11, 3, true },
+	{ 13, 5, true },
+	{ 15, 7, false }, // moved twice, it would cover (12, 4) to (16, 8)
+	{ 1, 1, true }, // the other item
 };
 
 } // namespace canvas_skin_scene

@@ -441,6 +441,51 @@ TEST_F(GLES2CanvasItemTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinn
 	storage->free(skeleton);
 }
 
+// A posed polygon joined with another item under a program that reads
+// VERTEX lands where it lands alone: posed in its item's space, its points
+// are moved by the item's transform once, by the program.
+TEST_F(GLES2CanvasItemTest, PosedPolygonsJoinedUnderAProgramThatReadsVertexLandWhereTheyLandAlone) {
+	namespace K = canvas_skin_scene;
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, K::kReadsVertex);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID skeleton = K::make_skeleton(storage);
+	const uint32_t saved = canvas->bdata.settings.max_join_item_commands;
+	std::vector<Pixel2> pictures[2]; // alone, joined
+	for (const bool join : { false, true }) {
+		canvas->bdata.settings.max_join_item_commands = join ? 16 : 0;
+		const RID target = begin_target(K::kWidth, K::kHeight, Color(0, 0, 0, 1));
+		Item *posed = new_item();
+		Item *other = new_item();
+		K::pose_joined_pair(posed, other, skeleton, material);
+		const uint32_t drawn = storage->info.current_counts.items_2d;
+		draw({ posed, other });
+		EXPECT_EQ(storage->info.current_counts.items_2d - drawn, join ? 1u : 2u) << "joined " << join;
+		if (join) {
+			EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_LARGE);
+		}
+		pictures[join] = read_target(target, K::kWidth, K::kHeight);
+		storage->free(target);
+	}
+	canvas->bdata.settings.max_join_item_commands = saved;
+	const std::vector<Pixel2> &alone = pictures[0];
+	for (const K::Probe &p : K::kJoinedProbes) {
+		const Pixel2 expected = p.covered ? Pixel2{ 255, 255, 255, 255 } : Pixel2{ 0, 0, 0, 255 };
+		EXPECT_TRUE(pixel2_near(alone[size_t(p.y) * K::kWidth + p.x], expected, 0)) << p.x << ", " << p.y;
+	}
+	for (size_t i = 0; i < alone.size(); i++) {
+		ASSERT_TRUE(pixel2_near(pictures[1][i], alone[i], 0)) << "at " << i % K::kWidth << ", " << i / K::kWidth;
+	}
+	storage->free(skeleton);
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
+	}
+}
+
 // A polygon on an item whose skeleton is a 3D one is filled by the CPU:
 // each bone is asked for, reported, and the points stay where they are.
 TEST_F(GLES2CanvasItemTest, ASkeletonThatIsNot2DLeavesThePointsWhereTheyAre) {

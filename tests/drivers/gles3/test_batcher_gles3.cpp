@@ -106,6 +106,43 @@ TEST_F(GLDriverTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {
 	storage->free(skeleton);
 }
 
+// A posed polygon joined with another item under a program that reads
+// VERTEX lands where it lands alone: posed in its item's space, its points
+// are moved by the item's transform once, by the program.
+TEST_F(GLDriverTest, PosedPolygonsJoinedUnderAProgramThatReadsVertexLandWhereTheyLandAlone) {
+	namespace S = canvas_skin_scene;
+	ShaderScope scope;
+	const TestMaterial m(storage, S::kReadsVertex);
+	const RID skeleton = S::make_skeleton(storage);
+	const uint32_t saved = canvas->bdata.settings.max_join_item_commands;
+	std::vector<Pixel> pictures[2]; // alone, joined
+	for (const bool join : { false, true }) {
+		canvas->bdata.settings.max_join_item_commands = join ? 16 : 0;
+		const RID rt = begin_target(S::kWidth, S::kHeight, Color(0, 0, 0, 1));
+		Item *posed = new_item();
+		Item *other = new_item();
+		S::pose_joined_pair(posed, other, skeleton, m.material);
+		draw_items({ posed, other });
+		if (join) {
+			EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_LARGE);
+		}
+		pictures[join] = read_target(rt, S::kWidth, S::kHeight);
+		draw_calls(driver, storage); // the frame's counters move on
+		EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), join ? 1 : 2) << "joined " << join;
+		storage->free(rt);
+	}
+	canvas->bdata.settings.max_join_item_commands = saved;
+	const std::vector<Pixel> &alone = pictures[0];
+	for (const S::Probe &p : S::kJoinedProbes) {
+		const Pixel expected = p.covered ? Pixel{ 255, 255, 255, 255 } : Pixel{ 0, 0, 0, 255 };
+		EXPECT_TRUE(pixel_near(alone[size_t(p.y) * S::kWidth + p.x], expected, 0)) << p.x << ", " << p.y;
+	}
+	for (size_t i = 0; i < alone.size(); i++) {
+		ASSERT_TRUE(pixel_near(pictures[1][i], alone[i], 0)) << "at " << i % S::kWidth << ", " << i / S::kWidth;
+	}
+	storage->free(skeleton);
+}
+
 // A polygon on an item whose skeleton is a 3D one is filled by the CPU
 // (the item uses no 2D skeleton): each bone is asked for, reported, and
 // the points stay where they are, with software skinning on or off.
