@@ -252,6 +252,8 @@ public:
 	};
 	mutable RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
+	// A base transform is stored on any skeleton, 2D or not yet.
+	static constexpr bool kSkeletonBaseTransform2DOnly = false;
 
 	RID skeleton_create() override;
 	void update_dirty_skeletons();

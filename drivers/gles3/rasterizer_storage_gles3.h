@@ -503,6 +503,8 @@ public:
 	};
 	RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
+	// A base transform is refused by a skeleton not allocated in 2D.
+	static constexpr bool kSkeletonBaseTransform2DOnly = true;
 
 	// ---- skies ----
 

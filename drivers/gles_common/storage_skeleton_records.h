@@ -13,7 +13,10 @@
 //   _skeleton_changed(Skeleton *): queues the bone texture's upload;
 //   _skeleton_allocate(Skeleton *, bones, 2d): the bone texture's new
 //             shape (size and use_2d are the driver's to set there);
-//   _skeleton_release(Skeleton *): unqueues it and lets its texture go.
+//   _skeleton_release(Skeleton *): unqueues it and lets its texture go;
+//   kSkeletonBaseTransform2DOnly (static constexpr bool): whether a
+//             skeleton not allocated in 2D refuses a base transform (the
+//             3.3 driver), or keeps it for when it is (the 2.1 driver).
 // The upload stays with the driver: the texture's shape differs.
 
 #include "drivers/gles_common/rasterizer_storage_common.h"
@@ -32,8 +35,10 @@ public:
 	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
 	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
 	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	// For 2D skeletons only (the 2D skeleton node allocates its bones when
-	// ready, and hands its transform over after).
+	// Stores the frame a 2D skeleton's bones are posed in; nothing is
+	// queued. Where the driver takes it for 2D skeletons only, any other
+	// is reported and keeps its own (the 2D skeleton node allocates its
+	// bones when ready, and hands its transform over after).
 	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
@@ -120,7 +125,9 @@ template <class T_DRIVER, class T_BASE>
 void StorageSkeletonRecords<T_DRIVER, T_BASE>::skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) {
 	typename T_DRIVER::Skeleton *skeleton = d().skeleton_owner.get_or_null(p_skeleton);
 	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_COND(!skeleton->use_2d);
+	if constexpr (T_DRIVER::kSkeletonBaseTransform2DOnly) {
+		ERR_FAIL_COND(!skeleton->use_2d);
+	}
 	skeleton->base_transform_2d = p_base_transform;
 }
 

@@ -91,6 +91,36 @@ TEST_F(GLES2StorageTest, BoneRowsReachTheTextureAtTheFlush) {
 	EXPECT_EQ(instance.skeleton, RID());
 }
 
+// The base transform is kept by any skeleton, 2D or not (yet): one given
+// it before its bones are allocated in 2D still has it after. Nothing is
+// reported or queued.
+TEST_F(GLES2StorageTest, SkeletonBaseTransformIsKeptWhateverTheSkeletonsKind) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const Transform2D base(0.5f, Vector2(3, 4));
+	const struct {
+		int bones; // -1: not allocated when the base is set
+		bool is_2d;
+	} cases[] = { { -1, false }, { 2, false }, { 2, true } };
+	for (const auto &c : cases) {
+		const RID skeleton = storage->skeleton_create();
+		const S::Skeleton *record = storage->skeleton_owner.get_or_null(skeleton);
+		if (c.bones >= 0) {
+			storage->skeleton_allocate(skeleton, c.bones, c.is_2d);
+			storage->update_dirty_resources();
+		}
+		errors->clear();
+		storage->skeleton_set_base_transform_2d(skeleton, base);
+		EXPECT_EQ(errors->count(), 0u) << c.bones << ": " << errors->last();
+		EXPECT_FALSE(record->update_item.in_list()) << c.bones;
+		EXPECT_EQ(record->base_transform_2d, base) << c.bones << ", 2D " << c.is_2d;
+		if (c.bones < 0) {
+			storage->skeleton_allocate(skeleton, 2, true);
+			EXPECT_EQ(record->base_transform_2d, base);
+		}
+		storage->free(skeleton);
+	}
+}
+
 TEST_F(GLES2StorageTest, SkinningOnTheCpuLeavesTheTextureAlone) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	storage->caps.skinning_fallback = true;

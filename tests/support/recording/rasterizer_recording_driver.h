@@ -217,6 +217,8 @@ public:
 		const float *bone_row(int p_bone, int p_row) const { return bones.ptr() + (p_bone * 3 + p_row) * 4; }
 	};
 	RID_Owner<Skeleton> skeleton_owner;
+	// As the 3.3 driver: a skeleton not allocated in 2D refuses a base transform.
+	static constexpr bool kSkeletonBaseTransform2DOnly = true;
 
 	RID mesh_create() override { return mesh_owner.make_rid(mesh_owner.create()); }
 	// The arrays are kept as sent, unchecked.
