@@ -771,6 +771,35 @@ TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+// A probe resized after its update began draws the rest of its faces at
+// the size they were built at: a unit cube seen through a box 2 wide fills
+// the middle half of a 16 x 16 face (4 to 11), not the corner of a 32 x 32
+// view cropped to the face.
+TEST_F(GLES2SceneDrawTest, AProbeFaceIsDrawnAtTheSizeItsFaceWasBuiltAt) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(1.0); }\n"));
+	const RID probe = storage->reflection_probe_create();
+	storage->reflection_probe_set_resolution(probe, 16);
+	const RID rpi = scene->reflection_probe_instance_create(probe);
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(rpi, RID()));
+	storage->reflection_probe_set_resolution(probe, 32);
+	CameraMatrix projection;
+	projection.set_orthogonal(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+	std::vector<RasterizerScene::InstanceBase *> culled(instances.begin(), instances.end());
+	scene->render_scene(Transform(Basis(), Vector3(0, 0, 3)), projection, true, culled.data(), int(culled.size()), nullptr, 0, nullptr, 0, RID(), RID(), RID(), rpi, 0);
+	const std::vector<Pixel2> face = read_fbo(scene->reflection_probe_instance_owner.get_or_null(rpi)->fbo[0], 16, 16);
+	const struct {
+		int x, y;
+		bool inside;
+	} probes[] = { { 8, 8, true }, { 4, 4, true }, { 11, 11, true }, { 2, 2, false }, { 13, 13, false } };
+	for (const auto &p : probes) {
+		EXPECT_TRUE(pixel2_near(face[size_t(p.y) * 16 + p.x], p.inside ? Pixel2{ 255, 255, 255, 255 } : Pixel2{ 0, 0, 0, 255 })) << p.x << "," << p.y;
+	}
+	EXPECT_TRUE(scene->free(rpi));
+	storage->free(probe);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
 TEST_F(GLES2SceneDrawTest, AnImmediateChunkLargerThanTheImmediateBufferIsReportedAndNotDrawn) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const RID im = storage->immediate_create();
