@@ -41,7 +41,9 @@ Error VoxelLightBaker::begin_bake(int p_subdiv, const AABB &p_bounds) {
 		}
 		axis_cells[i] = axis_cells[longest];
 		real_t s = longest_size;
-		// Stops at one column: a very thin axis still has its one row of cells.
+		// Stops at one column: halved on, a very thin axis would reach 0
+		// cells, every octant would fall outside the grid and the bake would
+		// plot nothing at all.
 		while (p_bounds.size[i] <= s * 0.5f && axis_cells[i] > 1) {
 			s *= 0.5f;
 			axis_cells[i] >>= 1;
@@ -111,8 +113,10 @@ VoxelLightBaker::MaterialCache VoxelLightBaker::_get_material_cache(const Ref<Ma
 	MaterialCache mc;
 	const Ref<SpatialMaterial> mat = p_material;
 	if (mat.is_valid()) {
-		const Ref<Image> albedo_image = voxel_texture_image(mat, SpatialMaterial::TEXTURE_ALBEDO);
-		if (albedo_image.is_valid()) {
+		// A set texture decides even when it holds no image data: such a
+		// texture bakes black, not the material's colour.
+		if (mat->get_texture(SpatialMaterial::TEXTURE_ALBEDO).is_valid()) {
+			const Ref<Image> albedo_image = voxel_texture_image(mat, SpatialMaterial::TEXTURE_ALBEDO);
 			mc.albedo = _get_bake_texture(albedo_image, mat->get_albedo(), Color(0, 0, 0, 1));
 		} else {
 			mc.albedo = _get_bake_texture(Ref<Image>(), Color(1, 1, 1, 1), mat->get_albedo());

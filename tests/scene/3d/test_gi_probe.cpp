@@ -270,6 +270,21 @@ TEST_F(GIProbeTest, EmptyScenesBakeTheRootCellOnly) {
 	memdelete(alone);
 }
 
+// A probe a few thousandths thick keeps one row of cells across its thin
+// axis, and the cube that crosses it fills part of that row.
+TEST_F(GIProbeTest, AThinProbeBakesItsOneRowOfCells) {
+	mesh_instance(level, Vector3(), 0.25f);
+	probe->set_extents(Vector3(5, 0.001f, 5));
+	probe->bake();
+	ASSERT_TRUE(probe->get_probe_data().is_valid());
+	const PoolVector<int> cells = probe->get_probe_data()->get_dynamic_data();
+	ASSERT_GT(cells.size(), 28) << "more than the root";
+	EXPECT_EQ(cells[2], 64);
+	EXPECT_EQ(cells[3], 1);
+	EXPECT_EQ(cells[4], 64);
+	EXPECT_GT(cells[6], 0) << "leaves";
+}
+
 // Extents a script or a scene can give that make no grid: the bake is
 // refused with the baker's report, and the last good data stay.
 TEST_F(GIProbeTest, ExtentsThatMakeNoGridBakeNothing) {

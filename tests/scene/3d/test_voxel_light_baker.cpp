@@ -322,11 +322,17 @@ TEST_F(VoxelLightBakerTest, MaterialsGiveTheirColoursAndUVsWrap) {
 	multiply->set_emission_operator(SpatialMaterial::EMISSION_OP_MULTIPLY);
 	Ref<ShaderMaterial> shader;
 	shader.instance();
+	// A red material whose albedo texture is set but holds no image.
+	Ref<SpatialMaterial> empty_texture = colour_material(Color(1, 0, 0));
+	Ref<ImageTexture> no_image;
+	no_image.instance();
+	empty_texture->set_texture(SpatialMaterial::TEXTURE_ALBEDO, no_image);
 	const Case cases[] = {
 		{ "emission added", add, Vector3(0.1f, 0.2f, 0.3f), Vector3(1, 0.5f, 0) },
 		{ "emission multiplied without texture", multiply, Vector3(0.3f, 0.3f, 0.3f), Vector3() },
 		{ "not a spatial material", shader, Vector3(1, 1, 1), Vector3() },
 		{ "no material", Ref<Material>(), Vector3(1, 1, 1), Vector3() },
+		{ "albedo texture without an image is black", empty_texture, Vector3(), Vector3() },
 	};
 	for (const Case &c : cases) {
 		baker = VoxelLightBaker();
