@@ -173,16 +173,28 @@ void TextEdit::_focus_exited() {
 }
 
 void TextEdit::_bind_methods() {
+	// The order below is the order scripts see the method and constant
+	// lists in (the registry's tables keep it among names that share a
+	// bucket): callbacks, SEARCH constants, public methods, properties,
+	// signals, MENU constants.
 	typedef TextEdit C;
 	ClassDB::bind_method("_gui_input", &C::_gui_input);
-	ClassDB::bind_method("_text_changed_emit", &C::_text_changed_emit);
-	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
-	ClassDB::bind_method("_push_current_op", &C::_push_current_op);
 	ClassDB::bind_method("_scroll_moved", &C::_scroll_moved);
-	ClassDB::bind_method("_update_wrap_at", &C::_update_wrap_at);
-	ClassDB::bind_method("_toggle_draw_caret", &C::_toggle_draw_caret);
+	ClassDB::bind_method("_cursor_changed_emit", &C::_cursor_changed_emit);
+	ClassDB::bind_method("_text_changed_emit", &C::_text_changed_emit);
+	ClassDB::bind_method("_push_current_op", &C::_push_current_op);
 	ClassDB::bind_method("_click_selection_held", &C::_click_selection_held);
+	ClassDB::bind_method("_toggle_draw_caret", &C::_toggle_draw_caret);
 	ClassDB::bind_method("_v_scroll_input", &C::_v_scroll_input);
+	ClassDB::bind_method("_update_wrap_at", &C::_update_wrap_at);
+
+	const struct {
+		const char *name;
+		int value;
+	} search_constants[] = { { "SEARCH_MATCH_CASE", SEARCH_MATCH_CASE }, { "SEARCH_WHOLE_WORDS", SEARCH_WHOLE_WORDS }, { "SEARCH_BACKWARDS", SEARCH_BACKWARDS }, { "SEARCH_RESULT_COLUMN", SEARCH_RESULT_COLUMN }, { "SEARCH_RESULT_LINE", SEARCH_RESULT_LINE } };
+	for (const auto &c : search_constants) {
+		ClassDB::bind_integer_constant(get_class_static(), StringName(), c.name, c.value);
+	}
 
 	ClassDB::bind_method("set_text", &C::set_text);
 	ClassDB::bind_method("insert_text_at_cursor", &C::insert_text_at_cursor);
@@ -190,34 +202,11 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("get_text", &C::get_text);
 	ClassDB::bind_method("get_line", &C::get_line);
 	ClassDB::bind_method("set_line", &C::set_line);
+	ClassDB::bind_method("center_viewport_to_cursor", &C::center_viewport_to_cursor);
 	ClassDB::bind_method("cursor_set_column", &C::cursor_set_column, true);
 	ClassDB::bind_method("cursor_set_line", &C::cursor_set_line, true, true, 0);
 	ClassDB::bind_method("cursor_get_column", &C::cursor_get_column);
 	ClassDB::bind_method("cursor_get_line", &C::cursor_get_line);
-	ClassDB::bind_method("set_selecting_enabled", &C::set_selecting_enabled);
-	ClassDB::bind_method("is_selecting_enabled", &C::is_selecting_enabled);
-	ClassDB::bind_method("select_all", &C::select_all);
-	ClassDB::bind_method("select", &C::select);
-	ClassDB::bind_method("deselect", &C::deselect);
-	ClassDB::bind_method("is_selection_active", &C::is_selection_active);
-	ClassDB::bind_method("get_selection_from_line", &C::get_selection_from_line);
-	ClassDB::bind_method("get_selection_from_column", &C::get_selection_from_column);
-	ClassDB::bind_method("get_selection_to_line", &C::get_selection_to_line);
-	ClassDB::bind_method("get_selection_to_column", &C::get_selection_to_column);
-	ClassDB::bind_method("get_selection_text", &C::get_selection_text);
-	ClassDB::bind_method("set_wrap_enabled", &C::set_wrap_enabled);
-	ClassDB::bind_method("is_wrap_enabled", &C::is_wrap_enabled);
-	ClassDB::bind_method("set_hiding_enabled", &C::set_hiding_enabled);
-	ClassDB::bind_method("is_hiding_enabled", &C::is_hiding_enabled);
-	ClassDB::bind_method("set_v_scroll", &C::set_v_scroll);
-	ClassDB::bind_method("get_v_scroll", &C::get_v_scroll);
-	ClassDB::bind_method("set_h_scroll", &C::set_h_scroll);
-	ClassDB::bind_method("get_h_scroll", &C::get_h_scroll);
-	ClassDB::bind_method("set_smooth_scroll_enable", &C::set_smooth_scroll_enabled);
-	ClassDB::bind_method("is_smooth_scroll_enabled", &C::is_smooth_scroll_enabled);
-	ClassDB::bind_method("set_v_scroll_speed", &C::set_v_scroll_speed);
-	ClassDB::bind_method("get_v_scroll_speed", &C::get_v_scroll_speed);
-	ClassDB::bind_method("center_viewport_to_cursor", &C::center_viewport_to_cursor);
 	ClassDB::bind_method("cursor_set_blink_enabled", &C::cursor_set_blink_enabled);
 	ClassDB::bind_method("cursor_get_blink_enabled", &C::cursor_get_blink_enabled);
 	ClassDB::bind_method("cursor_set_blink_speed", &C::cursor_set_blink_speed);
@@ -228,8 +217,33 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("is_right_click_moving_caret", &C::is_right_click_moving_caret);
 	ClassDB::bind_method("set_readonly", &C::set_readonly);
 	ClassDB::bind_method("is_readonly", &C::is_readonly);
-	ClassDB::bind_method("set_syntax_coloring", &C::set_syntax_coloring);
-	ClassDB::bind_method("is_syntax_coloring_enabled", &C::is_syntax_coloring_enabled);
+	ClassDB::bind_method("set_wrap_enabled", &C::set_wrap_enabled);
+	ClassDB::bind_method("is_wrap_enabled", &C::is_wrap_enabled);
+	ClassDB::bind_method("set_context_menu_enabled", &C::set_context_menu_enabled);
+	ClassDB::bind_method("is_context_menu_enabled", &C::is_context_menu_enabled);
+	ClassDB::bind_method("set_shortcut_keys_enabled", &C::set_shortcut_keys_enabled);
+	ClassDB::bind_method("is_shortcut_keys_enabled", &C::is_shortcut_keys_enabled);
+	ClassDB::bind_method("set_virtual_keyboard_enabled", &C::set_virtual_keyboard_enabled);
+	ClassDB::bind_method("is_virtual_keyboard_enabled", &C::is_virtual_keyboard_enabled);
+	ClassDB::bind_method("set_selecting_enabled", &C::set_selecting_enabled);
+	ClassDB::bind_method("is_selecting_enabled", &C::is_selecting_enabled);
+	ClassDB::bind_method("cut", &C::cut);
+	ClassDB::bind_method("copy", &C::copy);
+	ClassDB::bind_method("paste", &C::paste);
+	ClassDB::bind_method("select", &C::select);
+	ClassDB::bind_method("select_all", &C::select_all);
+	ClassDB::bind_method("deselect", &C::deselect);
+	ClassDB::bind_method("is_selection_active", &C::is_selection_active);
+	ClassDB::bind_method("get_selection_from_line", &C::get_selection_from_line);
+	ClassDB::bind_method("get_selection_from_column", &C::get_selection_from_column);
+	ClassDB::bind_method("get_selection_to_line", &C::get_selection_to_line);
+	ClassDB::bind_method("get_selection_to_column", &C::get_selection_to_column);
+	ClassDB::bind_method("get_selection_text", &C::get_selection_text);
+	ClassDB::bind_method("get_word_under_cursor", &C::get_word_under_cursor);
+	ClassDB::bind_method("search", &C::_search_bind);
+	ClassDB::bind_method("undo", &C::undo);
+	ClassDB::bind_method("redo", &C::redo);
+	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
 	ClassDB::bind_method("set_show_line_numbers", &C::set_show_line_numbers);
 	ClassDB::bind_method("is_show_line_numbers_enabled", &C::is_show_line_numbers_enabled);
 	ClassDB::bind_method("set_draw_tabs", &C::set_draw_tabs);
@@ -240,48 +254,46 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("is_breakpoint_gutter_enabled", &C::is_breakpoint_gutter_enabled);
 	ClassDB::bind_method("set_draw_fold_gutter", &C::set_draw_fold_gutter);
 	ClassDB::bind_method("is_drawing_fold_gutter", &C::is_drawing_fold_gutter);
+	ClassDB::bind_method("set_hiding_enabled", &C::set_hiding_enabled);
+	ClassDB::bind_method("is_hiding_enabled", &C::is_hiding_enabled);
+	ClassDB::bind_method("set_line_as_hidden", &C::set_line_as_hidden);
+	ClassDB::bind_method("is_line_hidden", &C::is_line_hidden);
+	ClassDB::bind_method("fold_all_lines", &C::fold_all_lines);
+	ClassDB::bind_method("unhide_all_lines", &C::unhide_all_lines);
+	ClassDB::bind_method("fold_line", &C::fold_line);
+	ClassDB::bind_method("unfold_line", &C::unfold_line);
+	ClassDB::bind_method("toggle_fold_line", &C::toggle_fold_line);
+	ClassDB::bind_method("can_fold", &C::can_fold);
+	ClassDB::bind_method("is_folded", &C::is_folded);
 	ClassDB::bind_method("set_highlight_all_occurrences", &C::set_highlight_all_occurrences);
 	ClassDB::bind_method("is_highlight_all_occurrences_enabled", &C::is_highlight_all_occurrences_enabled);
 	ClassDB::bind_method("set_override_selected_font_color", &C::set_override_selected_font_color);
 	ClassDB::bind_method("is_overriding_selected_font_color", &C::is_overriding_selected_font_color);
+	ClassDB::bind_method("set_syntax_coloring", &C::set_syntax_coloring);
+	ClassDB::bind_method("is_syntax_coloring_enabled", &C::is_syntax_coloring_enabled);
 	ClassDB::bind_method("set_highlight_current_line", &C::set_highlight_current_line);
 	ClassDB::bind_method("is_highlight_current_line_enabled", &C::is_highlight_current_line_enabled);
-	ClassDB::bind_method("draw_minimap", &C::set_draw_minimap);
-	ClassDB::bind_method("is_drawing_minimap", &C::is_drawing_minimap);
-	ClassDB::bind_method("set_minimap_width", &C::set_minimap_width);
-	ClassDB::bind_method("get_minimap_width", &C::get_minimap_width);
-	ClassDB::bind_method("set_context_menu_enabled", &C::set_context_menu_enabled);
-	ClassDB::bind_method("is_context_menu_enabled", &C::is_context_menu_enabled);
-	ClassDB::bind_method("set_shortcut_keys_enabled", &C::set_shortcut_keys_enabled);
-	ClassDB::bind_method("is_shortcut_keys_enabled", &C::is_shortcut_keys_enabled);
-	ClassDB::bind_method("set_virtual_keyboard_enabled", &C::set_virtual_keyboard_enabled);
-	ClassDB::bind_method("is_virtual_keyboard_enabled", &C::is_virtual_keyboard_enabled);
-	ClassDB::bind_method("get_menu", &C::get_menu);
-	ClassDB::bind_method("cut", &C::cut);
-	ClassDB::bind_method("copy", &C::copy);
-	ClassDB::bind_method("paste", &C::paste);
-	ClassDB::bind_method("menu_option", &C::menu_option);
-	ClassDB::bind_method("set_line_as_hidden", &C::set_line_as_hidden);
-	ClassDB::bind_method("is_line_hidden", &C::is_line_hidden);
-	ClassDB::bind_method("unhide_all_lines", &C::unhide_all_lines);
-	ClassDB::bind_method("search", &C::_search_bind);
-	ClassDB::bind_method("get_word_under_cursor", &C::get_word_under_cursor);
-	ClassDB::bind_method("can_fold", &C::can_fold);
-	ClassDB::bind_method("is_folded", &C::is_folded);
-	ClassDB::bind_method("fold_line", &C::fold_line);
-	ClassDB::bind_method("unfold_line", &C::unfold_line);
-	ClassDB::bind_method("toggle_fold_line", &C::toggle_fold_line);
-	ClassDB::bind_method("fold_all_lines", &C::fold_all_lines);
-	ClassDB::bind_method("remove_breakpoints", &C::remove_breakpoints);
-	ClassDB::bind_method("get_breakpoints", &C::get_breakpoints_array);
-	ClassDB::bind_method("undo", &C::undo);
-	ClassDB::bind_method("redo", &C::redo);
-	ClassDB::bind_method("clear_undo_history", &C::clear_undo_history);
+	ClassDB::bind_method("set_smooth_scroll_enable", &C::set_smooth_scroll_enabled);
+	ClassDB::bind_method("is_smooth_scroll_enabled", &C::is_smooth_scroll_enabled);
+	ClassDB::bind_method("set_v_scroll_speed", &C::set_v_scroll_speed);
+	ClassDB::bind_method("get_v_scroll_speed", &C::get_v_scroll_speed);
+	ClassDB::bind_method("set_v_scroll", &C::set_v_scroll);
+	ClassDB::bind_method("get_v_scroll", &C::get_v_scroll);
+	ClassDB::bind_method("set_h_scroll", &C::set_h_scroll);
+	ClassDB::bind_method("get_h_scroll", &C::get_h_scroll);
 	ClassDB::bind_method("add_keyword_color", &C::add_keyword_color);
 	ClassDB::bind_method("has_keyword_color", &C::has_keyword_color);
 	ClassDB::bind_method("get_keyword_color", &C::get_keyword_color);
 	ClassDB::bind_method("add_color_region", &C::add_color_region, false);
 	ClassDB::bind_method("clear_colors", &C::clear_colors);
+	ClassDB::bind_method("menu_option", &C::menu_option);
+	ClassDB::bind_method("get_menu", &C::get_menu);
+	ClassDB::bind_method("get_breakpoints", &C::get_breakpoints_array);
+	ClassDB::bind_method("remove_breakpoints", &C::remove_breakpoints);
+	ClassDB::bind_method("draw_minimap", &C::set_draw_minimap);
+	ClassDB::bind_method("is_drawing_minimap", &C::is_drawing_minimap);
+	ClassDB::bind_method("set_minimap_width", &C::set_minimap_width);
+	ClassDB::bind_method("get_minimap_width", &C::get_minimap_width);
 
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "text", PROPERTY_HINT_MULTILINE_TEXT), "set_text", "get_text");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "readonly"), "set_readonly", "is_readonly");
@@ -313,14 +325,6 @@ void TextEdit::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "caret_blink_speed", PROPERTY_HINT_RANGE, "0.1,10,0.01"), "cursor_set_blink_speed", "cursor_get_blink_speed");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "caret_moving_by_right_click"), "set_right_click_moves_caret", "is_right_click_moving_caret");
 
-	const struct {
-		const char *name;
-		int value;
-	} menu_items[] = { { "MENU_CUT", MENU_CUT }, { "MENU_COPY", MENU_COPY }, { "MENU_PASTE", MENU_PASTE }, { "MENU_CLEAR", MENU_CLEAR }, { "MENU_SELECT_ALL", MENU_SELECT_ALL }, { "MENU_UNDO", MENU_UNDO }, { "MENU_REDO", MENU_REDO }, { "MENU_MAX", MENU_MAX }, { "SEARCH_MATCH_CASE", SEARCH_MATCH_CASE }, { "SEARCH_WHOLE_WORDS", SEARCH_WHOLE_WORDS }, { "SEARCH_BACKWARDS", SEARCH_BACKWARDS }, { "SEARCH_RESULT_COLUMN", SEARCH_RESULT_COLUMN }, { "SEARCH_RESULT_LINE", SEARCH_RESULT_LINE } };
-	for (const auto &m : menu_items) {
-		ClassDB::bind_integer_constant(get_class_static(), StringName(), m.name, m.value);
-	}
-
 	ADD_SIGNAL(MethodInfo("cursor_changed"));
 	ADD_SIGNAL(MethodInfo("text_changed"));
 	// Declared for scripts that connect to them; this control never emits them.
@@ -328,4 +332,12 @@ void TextEdit::_bind_methods() {
 	ADD_SIGNAL(MethodInfo("breakpoint_toggled", PropertyInfo(Variant::INT, "row")));
 	ADD_SIGNAL(MethodInfo("symbol_lookup", PropertyInfo(Variant::STRING, "symbol"), PropertyInfo(Variant::INT, "row"), PropertyInfo(Variant::INT, "column")));
 	ADD_SIGNAL(MethodInfo("info_clicked", PropertyInfo(Variant::INT, "row"), PropertyInfo(Variant::STRING, "info")));
+
+	const struct {
+		const char *name;
+		int value;
+	} menu_constants[] = { { "MENU_CUT", MENU_CUT }, { "MENU_COPY", MENU_COPY }, { "MENU_PASTE", MENU_PASTE }, { "MENU_CLEAR", MENU_CLEAR }, { "MENU_SELECT_ALL", MENU_SELECT_ALL }, { "MENU_UNDO", MENU_UNDO }, { "MENU_REDO", MENU_REDO }, { "MENU_MAX", MENU_MAX } };
+	for (const auto &c : menu_constants) {
+		ClassDB::bind_integer_constant(get_class_static(), StringName(), c.name, c.value);
+	}
 }

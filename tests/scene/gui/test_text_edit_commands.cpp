@@ -3,6 +3,7 @@
 // Backspace carrying line marks up, and the menu's dispatcher.
 
 #include "core/config/project_settings.h"
+#include "core/object/class_db.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
@@ -284,6 +285,65 @@ TEST_F(TextScriptTest, ScriptNamesConstantsAndSettings) {
 	call1("cursor_set_line", 2);
 	EXPECT_EQ(int(te->call("cursor_get_line")), 2);
 	EXPECT_EQ(str(call1("get_line", 1)), "bb");
+}
+
+// Scripts get a class's methods and constants in the order of the
+// registry's tables, which keep the order of registration among names that
+// share a bucket. The control's names entered into such a table in the
+// order the control registers them must come out as ClassDB lists them:
+// the callbacks, then the public methods; the SEARCH constants, then MENU.
+TEST_F(TextScriptTest, MethodAndConstantListsFollowTheRegistrationOrder) {
+	const std::vector<std::string> methods_in_order = {
+		"_gui_input", "_scroll_moved", "_cursor_changed_emit", "_text_changed_emit", "_push_current_op", "_click_selection_held",
+		"_toggle_draw_caret", "_v_scroll_input", "_update_wrap_at", "set_text", "insert_text_at_cursor", "get_line_count",
+		"get_text", "get_line", "set_line", "center_viewport_to_cursor", "cursor_set_column", "cursor_set_line",
+		"cursor_get_column", "cursor_get_line", "cursor_set_blink_enabled", "cursor_get_blink_enabled", "cursor_set_blink_speed", "cursor_get_blink_speed",
+		"cursor_set_block_mode", "cursor_is_block_mode", "set_right_click_moves_caret", "is_right_click_moving_caret", "set_readonly", "is_readonly",
+		"set_wrap_enabled", "is_wrap_enabled", "set_context_menu_enabled", "is_context_menu_enabled", "set_shortcut_keys_enabled", "is_shortcut_keys_enabled",
+		"set_virtual_keyboard_enabled", "is_virtual_keyboard_enabled", "set_selecting_enabled", "is_selecting_enabled", "cut", "copy",
+		"paste", "select", "select_all", "deselect", "is_selection_active", "get_selection_from_line",
+		"get_selection_from_column", "get_selection_to_line", "get_selection_to_column", "get_selection_text", "get_word_under_cursor", "search",
+		"undo", "redo", "clear_undo_history", "set_show_line_numbers", "is_show_line_numbers_enabled", "set_draw_tabs",
+		"is_drawing_tabs", "set_draw_spaces", "is_drawing_spaces", "set_breakpoint_gutter_enabled", "is_breakpoint_gutter_enabled", "set_draw_fold_gutter",
+		"is_drawing_fold_gutter", "set_hiding_enabled", "is_hiding_enabled", "set_line_as_hidden", "is_line_hidden", "fold_all_lines",
+		"unhide_all_lines", "fold_line", "unfold_line", "toggle_fold_line", "can_fold", "is_folded",
+		"set_highlight_all_occurrences", "is_highlight_all_occurrences_enabled", "set_override_selected_font_color", "is_overriding_selected_font_color", "set_syntax_coloring", "is_syntax_coloring_enabled",
+		"set_highlight_current_line", "is_highlight_current_line_enabled", "set_smooth_scroll_enable", "is_smooth_scroll_enabled", "set_v_scroll_speed", "get_v_scroll_speed",
+		"set_v_scroll", "get_v_scroll", "set_h_scroll", "get_h_scroll", "add_keyword_color", "has_keyword_color",
+		"get_keyword_color", "add_color_region", "clear_colors", "menu_option", "get_menu", "get_breakpoints",
+		"remove_breakpoints", "draw_minimap", "is_drawing_minimap", "set_minimap_width", "get_minimap_width",
+	};
+	const std::vector<std::string> constants_in_order = {
+		"SEARCH_MATCH_CASE", "SEARCH_WHOLE_WORDS", "SEARCH_BACKWARDS", "SEARCH_RESULT_COLUMN", "SEARCH_RESULT_LINE",
+		"MENU_CUT", "MENU_COPY", "MENU_PASTE", "MENU_CLEAR", "MENU_SELECT_ALL", "MENU_UNDO", "MENU_REDO", "MENU_MAX",
+	};
+	const auto table_order = [](const std::vector<std::string> &p_names) {
+		NameTable<int> table;
+		for (const std::string &n : p_names) {
+			table[StringName(n.c_str())] = 0;
+		}
+		std::vector<std::string> out;
+		for (NameTable<int>::const_iterator it = table.begin(); it != table.end(); ++it) {
+			out.push_back(str(it->first));
+		}
+		return out;
+	};
+
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("TextEdit", &methods, true);
+	std::vector<std::string> listed;
+	for (const List<MethodInfo>::Element *e = methods.front(); e; e = e->next()) {
+		listed.push_back(str(e->get().name));
+	}
+	EXPECT_EQ(listed, table_order(methods_in_order));
+
+	List<String> constants;
+	ClassDB::get_integer_constant_list("TextEdit", &constants, true);
+	listed.clear();
+	for (const List<String>::Element *e = constants.front(); e; e = e->next()) {
+		listed.push_back(str(e->get()));
+	}
+	EXPECT_EQ(listed, table_order(constants_in_order));
 }
 
 } // namespace
