@@ -200,15 +200,15 @@ Vector2 TileSet::tile_get_occluder_offset(int p_id) const {
 // Shapes.
 
 bool TileSet::_grow_shapes(TileData &p_tile, int p_shape_id) {
-	// A list grows to the index + 1 entries a setter names; for the last
-	// index an int counts, index + 1 would overflow (undefined, in practice
-	// a negative size the list is resized to).
-	const int largest = INT32_MAX;
-	ERR_FAIL_COND_V(p_shape_id == largest, false);
 	if (p_shape_id < p_tile.shapes.size()) {
 		return true;
 	}
-	return p_tile.shapes.resize(p_shape_id + 1) == OK;
+	// The index + 1 entries a setter names are counted wide: for the last
+	// index an int counts, index + 1 in an int would overflow. A count no
+	// int holds is one no list can take, and is handed on as a negative
+	// size so that the list refuses it with its own report.
+	const int64_t wanted = int64_t(p_shape_id) + 1;
+	return p_tile.shapes.resize(wanted > INT32_MAX ? -1 : int(wanted)) == OK;
 }
 
 void TileSet::_decompose_convex_shape(const Ref<Shape2D> &p_shape) {

@@ -155,7 +155,8 @@ TEST_F(TileSetTest, ShapeListsGrowToTheIndexNamed) {
 }
 
 // Every setter grows the list to a far index as to a near one; only the last
-// index an int holds is refused, as the list could not count past it.
+// index an int holds is refused, by the list itself, which cannot count
+// past it.
 TEST_F(TileSetTest, SettersGrowToFarIndicesButNotPastTheIntRange) {
 	Ref<RectangleShape2D> box;
 	box.instance();
@@ -179,10 +180,20 @@ TEST_F(TileSetTest, SettersGrowToFarIndicesButNotPastTheIntRange) {
 		EXPECT_EQ(errors.count(), 0u) << s.name << ": " << errors.last();
 		EXPECT_EQ(ts->tile_get_shape_count(0), far + 1) << s.name;
 		EXPECT_TRUE(s.stored(ts.ptr(), far)) << s.name;
+		// The last index an int counts names a list too long for the list,
+		// which refuses it itself.
+		errors.clear();
 		s.set(ts.ptr(), INT32_MAX);
-		EXPECT_EQ(errors.last(), "Condition \"p_shape_id == largest\" is true. Returned: false") << s.name;
+		EXPECT_EQ(errors.count(), 1u) << s.name;
+		EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER") << s.name;
 		EXPECT_EQ(ts->tile_get_shape_count(0), far + 1) << s.name;
 	}
+	// Nothing is stored for an absent shape either, on a tile without shapes.
+	ts->create_tile(3);
+	errors.clear();
+	ts->tile_set_shape(3, INT32_MAX, Ref<Shape2D>());
+	EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(ts->tile_get_shape_count(3), 0);
 	ts->tile_set_shape_offset(9, -1, Vector2());
 	EXPECT_EQ(errors.count(), 3u); // the getter's report, then the setter's
 	EXPECT_EQ(errors.last(), "Condition \"!tile_map.has(p_id)\" is true.");
