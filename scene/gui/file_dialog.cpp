@@ -120,8 +120,11 @@ FileDialog::~FileDialog() {
 DirAccess *FileDialog::_make_accessor(Access p_access) {
 	DirAccess *da = DirAccess::create(DirAccess::AccessType(p_access));
 	ERR_FAIL_NULL_V(da, nullptr);
-	// A new accessor starts where the process runs, which may lie outside
-	// the view: the resources and the user data start at their roots.
+	// The factory's accessor starts where the process runs. Left there, a
+	// resources or user-data dialog would list a folder outside its view,
+	// hand out absolute paths from it and create folders in it, while the
+	// accessor refuses every step from it back into the view but a typed
+	// root: these views start at their roots instead.
 	if (p_access == ACCESS_RESOURCES && FileAccess::has_resource_path()) {
 		da->change_dir("res://");
 	} else if (p_access == ACCESS_USERDATA && da->change_dir("user://") != OK) {

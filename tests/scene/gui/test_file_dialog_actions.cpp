@@ -50,6 +50,10 @@ String user_root_for_test;
 String file_dialog_test_user_dir() {
 	return user_root_for_test;
 }
+String resource_root_for_test;
+String file_dialog_test_resource_dir() {
+	return resource_root_for_test;
+}
 
 } // namespace
 
@@ -292,6 +296,24 @@ TEST_F(FileDialogActionTest, AFileSystemMountedUnderMntIsADrive) {
 		GTEST_SKIP() << "no mount namespace here";
 	}
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the mount was not among the drives";
+}
+
+// The project's resources lie elsewhere than the folder the process runs
+// in: the view still starts at the project, lists it and names its files
+// from there.
+TEST_F(FileDialogActionTest, TheResourceViewStartsAtTheProjectWhereverTheProcessRuns) {
+	dir.mkdir("project");
+	dir.write("project/level.tscn", "x");
+	resource_root_for_test = dir.str("project");
+	FileAccess::RootFunc saved = FileAccess::get_resource_path_func();
+	FileAccess::set_resource_path_func(&file_dialog_test_resource_dir);
+	fd->set_access(FileDialog::ACCESS_RESOURCES);
+	EXPECT_EQ(fd->get_current_dir(), "res://");
+	open_in(FileDialog::MODE_OPEN_FILE, "level.tscn");
+	EXPECT_EQ(listing(), "level.tscn");
+	fd->_action_pressed();
+	EXPECT_EQ(tape->take(), Signals{ "file_selected res://level.tscn" });
+	FileAccess::set_resource_path_func(saved);
 }
 
 // A game that never saved has no user folder: the view makes it and starts
