@@ -375,10 +375,13 @@ bool RichTextLabel::LineWalk::process_item(RTL::Item *p_item) {
 		case RTL::ITEM_IMAGE:
 			return image_item(static_cast<RTL::ItemImage *>(p_item));
 		case RTL::ITEM_NEWLINE:
+			// The break ends the line it is in: the glyphs drawn before it
+			// still count it among the visible lines (marked blank here,
+			// every line ending in a break would go uncounted, and a page
+			// of such lines would report none).
 			lh = 0;
 			if (!measuring()) {
 				lh = rich_text_cached(l->height_caches, line);
-				line_is_blank = true;
 			}
 			return false;
 		case RTL::ITEM_TABLE:

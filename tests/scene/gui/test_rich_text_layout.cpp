@@ -477,15 +477,18 @@ TEST_F(RichTextLayoutTest, SizesComeFromTheLinesAndTheStyleBox) {
 	label->set_tab_size(2);
 	EXPECT_EQ(label->main->first_dirty_line, 0);
 
-	// Visual lines that drew something; a line break leaves its own
-	// visual line uncounted.
+	// Visual lines that drew something; a line ending in a break counts
+	// as any other, an empty one does not.
 	laid_out(Size2(50, 100));
 	label->add_text("ab cd ef");
 	glyphs();
 	EXPECT_EQ(label->get_visible_line_count(), 2);
 	label->add_text("\nx");
 	glyphs();
-	EXPECT_EQ(label->get_visible_line_count(), 2);
+	EXPECT_EQ(label->get_visible_line_count(), 3);
+	label->add_text("\n\ny\nz");
+	glyphs();
+	EXPECT_EQ(label->get_visible_line_count(), 5);
 	label->hide();
 	EXPECT_EQ(label->get_visible_line_count(), 0);
 	label->show();
