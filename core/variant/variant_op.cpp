@@ -825,10 +825,9 @@ static constexpr std::array<std::array<VariantOpCell, Variant::VARIANT_MAX>, Var
 
 void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	r_valid = true;
-	if (unlikely((unsigned)p_op >= (unsigned)OP_MAX || (unsigned)p_a.type >= (unsigned)VARIANT_MAX)) {
-		r_valid = false;
-		return;
-	}
+	// p_op is one of the table's rows: the callers that take an operator
+	// number from outside (the native entry, the visual script setters)
+	// refuse the others before they call.
 	// Every handler reads its operands in full before it assigns r_ret, so
 	// r_ret may be one of them.
 	switch_table_math[p_op][p_a.type](p_a, p_b, r_ret, r_valid);

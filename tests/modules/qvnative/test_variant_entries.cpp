@@ -187,6 +187,16 @@ TEST_F(VariantEntriesTest, OperatorsByNumber) {
 	EXPECT_FALSE(valid);
 	api_1_1.quoven_variant_evaluate(99, image(a), image(b), reinterpret_cast<quoven_variant *>(&result), &valid);
 	EXPECT_FALSE(valid);
+	// The first number past the table and a negative one: the engine's
+	// table has no such row, so they are refused before any lookup (a read
+	// past the table would stop the sanitized run) and the result is kept.
+	for (quoven_variant_operator bad : { (quoven_variant_operator)QUOVEN_VARIANT_OP_MAX, (quoven_variant_operator)-1 }) {
+		valid = true;
+		result = 7;
+		api_1_1.quoven_variant_evaluate(bad, image(a), image(b), reinterpret_cast<quoven_variant *>(&result), &valid);
+		EXPECT_FALSE(valid) << int(bad);
+		EXPECT_EQ(result, Variant(7)) << int(bad);
+	}
 }
 
 } // namespace QV_TEST_UNIT
