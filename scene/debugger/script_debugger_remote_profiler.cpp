@@ -17,7 +17,10 @@ void ScriptDebuggerRemote::_start_profiling(const Array &p_cmd) {
 	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
 		ScriptServer::get_language(i)->profiling_start();
 	}
-	// Without a count, or with a negative one, the last limit stays.
+	// Without a count, or with a negative one, the last limit stays. A
+	// negative limit would become a negative number of functions sent: the
+	// frame and total messages would then count four values fewer than they
+	// write, and the tool would read the rest of the stream out of step.
 	if (p_cmd.size() >= 2 && int(p_cmd[1]) >= 0) {
 		frame_function_limit = p_cmd[1];
 	}

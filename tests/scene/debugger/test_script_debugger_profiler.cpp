@@ -101,6 +101,27 @@ TEST_F(DebuggerProfiler, AFrameCarriesTheSlowestFunctionsUpToTheLimitAndTheServe
 	EXPECT_EQ(int(next[8]), 0);
 }
 
+TEST_F(DebuggerProfiler, ANegativeLimitKeepsTheLastOneSoEveryMessageCountsWhatItCarries) {
+	tool.send(command("start_profiling", -1));
+	poll_until([&]() { return language.starts > 0; });
+	language.frame = { profiled("a", 1, 10, 10), profiled("b", 1, 20, 20), profiled("c", 1, 30, 30) };
+	language.totals = language.frame;
+	debugger->idle_poll();
+	tool.message("output");
+	// The limit of 16 from before holds: all three functions are sent, and
+	// the count covers the three values of each.
+	const Array frame = tool.message("profile_frame", "profile_sig");
+	ASSERT_EQ(frame.size(), 8 + 4 * 3);
+	EXPECT_EQ(int(frame[7]), 3);
+
+	tool.send(command("stop_profiling"));
+	poll_until([&]() { return language.stops > 0; });
+	// Read in step: the frames sent meanwhile, then the totals.
+	const Array total = tool.message("profile_total", "profile_frame");
+	ASSERT_EQ(total.size(), 8 + 4 * 3);
+	EXPECT_EQ(int(total[7]), 3);
+}
+
 TEST_F(DebuggerProfiler, TheFrameOfABreakIsLeftOutAndStoppingSendsTheTotals) {
 	tool.send(command("start_profiling", 16));
 	poll_until([&]() { return language.starts > 0; });
