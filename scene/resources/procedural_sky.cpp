@@ -136,7 +136,11 @@ Ref<Image> ProceduralSky::_generate_sky() {
 
 uint32_t ProceduralSky::encode_rgbe9995(float p_r, float p_g, float p_b) {
 	const float largest = 65408.0f; // 511/512 * 2^16
-	// NaN counts as 0, like a negative channel.
+	// NaN counts as 0, like a negative channel. A NaN would pass a plain
+	// clamp and, taken as the largest channel, leave the shared exponent
+	// unspecified (frexp of NaN; the logarithm's NaN converted to int is
+	// undefined); its own mantissa's conversion to an integer is undefined
+	// as well, so the word, finite channels included, would be garbage.
 	auto clamp = [largest](float p_c) { return p_c > 0 ? MIN(p_c, largest) : 0.0f; };
 	const float r = clamp(p_r), g = clamp(p_g), b = clamp(p_b);
 	const float m = MAX(r, MAX(g, b));

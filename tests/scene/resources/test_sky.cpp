@@ -138,6 +138,8 @@ TEST_F(SkyTest, TheSharedExponentEncodingRoundsAndClamps) {
 		{ 0, 0, 0, { 0, 0, 0, 0 } },
 		{ 100000, 0, 0, { 511, 0, 0, 31 } },
 		{ -3, NAN, 2, { 0, 0, 256, 17 } }, // what the format cannot hold counts as 0
+		{ 1, 0.5f, NAN, { 256, 128, 0, 16 } }, // a NaN, even where it would be the largest
+		{ NAN, NAN, NAN, { 0, 0, 0, 0 } },
 		{ 511.9f / 512, 0, 0, { 256, 0, 0, 16 } }, // rounds up into the next exponent
 	};
 	for (const Case &c : cases) {
@@ -214,6 +216,20 @@ TEST_F(SkyTest, TheParametersShapeThePanorama) {
 					down.sun_angle_min = 10;
 					down.sun_angle_max = 10;
 					EXPECT_EQ(pixel(img, 0, 24), pixel(ProceduralSky::generate_image(down), 0, 24));
+				} },
+		{ "a NaN channel of the sky colour is black, the other channels keep their values",
+				[](ProceduralSky::Params &p) { p.sky_top_color = Color(0.5, 0.25, NAN); p.sun_energy = 0; p.sun_angle_max = 0; p.sun_angle_min = 0; },
+				[](const Ref<Image> &img) {
+					ProceduralSky::Params zero;
+					zero.texture_size = ProceduralSky::TEXTURE_SIZE_256;
+					zero.sky_top_color = Color(0.5, 0.25, 0);
+					zero.sun_energy = 0;
+					zero.sun_angle_max = 0;
+					zero.sun_angle_min = 0;
+					const Ref<Image> reference = ProceduralSky::generate_image(zero);
+					for (int x : { 0, 100, 255 }) {
+						EXPECT_EQ(pixel(img, x, 0), pixel(reference, x, 0)) << x; // straight up: the top colour
+					}
 				} },
 		{ "the ground takes its energy, the sun is not drawn on it",
 				[](ProceduralSky::Params &p) { p.ground_energy = 0; p.sun_latitude = -45; p.sun_angle_min = 30; },
