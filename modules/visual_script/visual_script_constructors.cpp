@@ -89,7 +89,8 @@ void VisualScriptConstructor::set_constructor_type(int p_type) {
 }
 
 void VisualScriptConstructor::set_constructor(const Dictionary &p_info) {
-	// Stored argument types are checked like every other.
+	// Stored as given, unchecked here: the values on the input ports are
+	// checked when the node runs, by Variant::construct.
 	constructor = MethodInfo::from_dict(p_info);
 	ports_changed_notify();
 }

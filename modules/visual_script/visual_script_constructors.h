@@ -27,7 +27,8 @@ public:
 	String get_category() const override { return "functions"; }
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
-	// Types outside the table are refused.
+	// Any number is stored and read back as it was; one that names no type
+	// is refused when the node runs (Variant::construct reports it).
 	void set_constructor_type(int p_type);
 	Variant::Type get_constructor_type() const { return type; }
 	void set_constructor(const Dictionary &p_info);
