@@ -318,7 +318,9 @@ int SpaceBullet::recover_from_penetration_ray(RigidBodyBullet *p_body, const btT
 		if (!ks.shape || !is_ray_shape(ks.shape)) {
 			continue;
 		}
-		for (int i = int(found.size()) - 1; i >= 0 && count < p_result_max; i--) {
+		// Once the records are full the rest of this ray's objects are still
+		// tested: each still pushes the ray out, only nothing more is written.
+		for (int i = int(found.size()) - 1; i >= 0; i--) {
 			btCollisionObject *other = found[i].first;
 			if (p_infinite_inertia && !other->isStaticOrKinematicObject()) {
 				other->activate();
@@ -343,7 +345,7 @@ int SpaceBullet::recover_from_penetration_ray(RigidBodyBullet *p_body, const btT
 			if (!RFP_convex_world_test(ks.shape, other_shape, self, other, k, shape_idx, ray_transform, other_transform, p_recover_movement_scale, r_delta_recover_movement, &result)) {
 				continue;
 			}
-			if (!(result.penetration_distance < 0)) {
+			if (!(result.penetration_distance < 0) || count >= p_result_max) {
 				continue;
 			}
 			PhysicsServer::SeparationResult &r = r_results[count];

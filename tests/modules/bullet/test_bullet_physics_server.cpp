@@ -568,6 +568,48 @@ TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
 	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.995, 0)), true, recover, results, 8), 0);
 }
 
+// A ray piercing several floors at once: once the records are full, the
+// floors still to be tested in that cycle push the ray out all the same.
+// Every push takes 0.4 of the depth left, so after k pushes the ray has
+// risen 0.5 (1 - 0.6^k), and record k was made at depth -0.5 * 0.6^k.
+TEST(BulletPhysicsServer, RaySeparationPushesPastTheLastRecord) {
+	struct Case {
+		int floors;
+		int result_max;
+		int records;
+		int pushes;
+	};
+	const Case cases[] = {
+		{ 1, 8, 4, 4 }, // four cycles of one
+		{ 2, 1, 1, 2 }, // the second floor unrecorded
+		{ 3, 4, 4, 6 }, // 3 recorded, then 1 of 3
+	};
+	for (const Case &c : cases) {
+		BulletWorld w;
+		const RID slab = w.box_shape(Vector3(5, 0.5, 5));
+		for (int i = 0; i < c.floors; i++) {
+			w.body(PS::BODY_MODE_STATIC, slab, Vector3(0, -0.5, 0));
+		}
+		Dictionary ray;
+		ray["length"] = 1.0;
+		ray["slips_on_slope"] = false;
+		const RID legs = w.server->body_create(PS::BODY_MODE_KINEMATIC);
+		w.own(legs);
+		w.server->body_add_shape(legs, w.shape(PS::SHAPE_RAY, ray), Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
+		w.server->body_set_space(legs, w.space);
+		w.run(1);
+
+		PS::SeparationResult results[8];
+		Vector3 recover;
+		const int count = w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.5, 0)), true, recover, results, c.result_max);
+		ASSERT_EQ(count, c.records) << c.floors << " floors";
+		for (int k = 0; k < count; k++) {
+			EXPECT_NEAR(results[k].collision_depth, -0.5 * std::pow(0.6, k), 3e-3) << c.floors << " floors, record " << k;
+		}
+		EXPECT_NEAR(recover.y, 0.5 * (1 - std::pow(0.6, c.pushes)), 3e-3) << c.floors << " floors";
+	}
+}
+
 // A body without shapes keeps an empty compound, which the broadphase still
 // records with child index 0: the cycle reports it and the test ends.
 TEST(BulletPhysicsServer, AnEmptyCompoundEndsTheRaySeparationTest) {
