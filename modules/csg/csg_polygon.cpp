@@ -30,36 +30,60 @@ Vector3 csg_lift(const Transform &p_xform, const Vector2 &p_point) {
 	return p_xform.xform(Vector3(p_point.x, p_point.y, 0));
 }
 
-// Whether every point lies on one line, to within the float steps of the
-// coordinates: each point's distance from the line through the first point
-// and the point farthest from it. The points of an outline drawn on a line
-// are rarely exactly on it once stored as floats, and the triangulator's
-// relaxed pass still takes such an outline's ears of no area: caps and
-// sides enclosing nothing would become a brush.
-bool csg_on_one_line(const Vector<Vector2> &p_points) {
-	const Vector2 origin = p_points[0];
-	double magnitude = 0;
-	double far_distance = 0;
-	Vector2 far = origin;
-	for (int i = 0; i < p_points.size(); i++) {
-		const Vector2 &p = p_points[i];
-		magnitude = MAX(magnitude, double(MAX(Math::abs(p.x), Math::abs(p.y))));
-		const double dx = double(p.x) - origin.x, dy = double(p.y) - origin.y;
-		const double distance = dx * dx + dy * dy;
-		if (distance > far_distance) {
-			far_distance = distance;
-			far = p;
+// Whether the exact value of a sum of doubles is zero. Each addition keeps
+// its rounding error as a further term (the terms never overlap), so the sum
+// is zero only when every term is.
+bool csg_exact_sum_is_zero(const double *p_terms, int p_count) {
+	double parts[8];
+	int part_count = 0;
+	for (int i = 0; i < p_count; i++) {
+		double q = p_terms[i];
+		for (int k = 0; k < part_count; k++) {
+			const double sum = q + parts[k];
+			const double back = sum - q;
+			parts[k] = (q - (sum - back)) + (parts[k] - back);
+			q = sum;
+		}
+		parts[part_count++] = q;
+	}
+	for (int k = 0; k < part_count; k++) {
+		if (parts[k] != 0) {
+			return false;
 		}
 	}
-	if (far_distance == 0) {
+	return true;
+}
+
+// Whether every point lies exactly on one line, or all at one point. The
+// triangulator still returns a triangle for such an outline, and its caps and
+// sides would enclose nothing. Any point off the line, however slightly,
+// gives the outline an area, and it is built: a long thin outline is a real
+// cross-section. The cross product (b - a) x (c - a) is summed from its six
+// products of float coordinates, each exact as a double, so that rounding can
+// neither make it zero nor keep it from being zero.
+bool csg_on_one_line(const Vector<Vector2> &p_points) {
+	const Vector2 a = p_points[0];
+	int other = 1;
+	while (other < p_points.size() && p_points[other] == a) {
+		other++;
+	}
+	if (other == p_points.size()) {
 		return true; // all at one point
 	}
-	const double ax = double(far.x) - origin.x, ay = double(far.y) - origin.y;
-	const double length = std::sqrt(far_distance);
-	const double tolerance = 4 * double(FLT_EPSILON) * magnitude;
-	for (int i = 0; i < p_points.size(); i++) {
-		const double dx = double(p_points[i].x) - origin.x, dy = double(p_points[i].y) - origin.y;
-		if (std::fabs(ax * dy - ay * dx) / length > tolerance) {
+	const Vector2 b = p_points[other];
+	for (int i = other + 1; i < p_points.size(); i++) {
+		const Vector2 c = p_points[i];
+		const double terms[6] = {
+			double(b.x) * c.y, -double(b.x) * a.y, -double(a.x) * c.y,
+			-double(b.y) * c.x, double(b.y) * a.x, double(a.y) * c.x
+		};
+		bool finite = true;
+		for (double t : terms) {
+			finite = finite && std::isfinite(t);
+		}
+		// A coordinate off the finite plane gives no cross product to judge
+		// by; the other points decide.
+		if (finite && !csg_exact_sum_is_zero(terms, 6)) {
 			return false;
 		}
 	}

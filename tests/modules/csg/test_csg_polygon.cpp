@@ -84,26 +84,52 @@ TEST_F(CSGPolygonTest, DepthAndSpinMakeClosedSolids) {
 	EXPECT_EQ(built(poly).faces.size(), 0);
 	EXPECT_EQ(errors.count(), 0u);
 
-	// Outlines with nothing to fill give no brush, also where the floats of
-	// points on one line give them an area just off zero.
+	// Outlines with nothing to fill give no brush: too few points, or all
+	// exactly on one line (the triangulator still returns a triangle there).
 	poly->set_mode(CSGPolygon::MODE_DEPTH);
 	const Vector<Vector2> nothing_to_fill[] = {
 		outline({ Vector2(0, 0), Vector2(1, 1) }),
 		outline({ Vector2(0, 0), Vector2(1, 1), Vector2(2, 2) }),
 		outline({ Vector2(0, 0), Vector2(1, 0), Vector2(2, 0), Vector2(1, 0) }),
-		outline({ Vector2(0.1, 0.7), Vector2(0.3, 2.1), Vector2(0.7, 4.9) }),
-		outline({ Vector2(0, 0), Vector2(0.1, 0.3), Vector2(0.2, 0.6), Vector2(0.7, 2.1) }),
-		outline({ Vector2(1000.1, -3.3), Vector2(1000.3, -9.9), Vector2(1000.7, -23.1) }),
+		outline({ Vector2(0.5, 0.25), Vector2(1.5, 0.75), Vector2(-2.5, -1.25) }),
+		outline({ Vector2(1000, 7), Vector2(1000, 7), Vector2(-3000, 7), Vector2(0.125, 7) }),
 		outline({ Vector2(2, 2), Vector2(2, 2), Vector2(2, 2) }),
 	};
 	for (const Vector<Vector2> &bad : nothing_to_fill) {
 		poly->set_polygon(bad);
 		flush();
-		EXPECT_EQ(poly->_get_brush(), nullptr) << bad[1].x << " " << bad[1].y;
+		EXPECT_EQ(poly->_get_brush(), nullptr) << bad[1].x << " " << bad[1].y << " " << bad[2].x;
 	}
-	// Thin is not flat: a sliver of a thousandth still has its 12 faces.
-	poly->set_polygon(outline({ Vector2(0, 0), Vector2(1000, 0), Vector2(1000, 0.001), Vector2(0, 0.001) }));
-	EXPECT_EQ(built(poly).faces.size(), 12);
+	// Thin is not flat: any point off the line, however slightly, encloses an
+	// area, and the outline is built as given. The first three lie a float
+	// step or so off the line their decimals describe.
+	struct Thin {
+		Vector<Vector2> points;
+		int faces;
+		double volume; // 0: too small to check
+	};
+	const Thin thin[] = {
+		{ outline({ Vector2(0.1, 0.7), Vector2(0.3, 2.1), Vector2(0.7, 4.9) }), 8, 0 },
+		{ outline({ Vector2(0, 0), Vector2(0.1, 0.3), Vector2(0.2, 0.6), Vector2(0.7, 2.1) }), -1, 0 },
+		{ outline({ Vector2(1000.1, -3.3), Vector2(1000.3, -9.9), Vector2(1000.7, -23.1) }), 8, 0 },
+		{ outline({ Vector2(0, 0), Vector2(1000, 0), Vector2(500, 0.0004) }), 8, 0.2 },
+		{ outline({ Vector2(0, 0), Vector2(100, 0), Vector2(50, 0.00004) }), 8, 0.002 },
+		{ outline({ Vector2(0, 0), Vector2(1000, 0), Vector2(1000, 0.001), Vector2(0, 0.001) }), 12, 1 },
+	};
+	for (const Thin &t : thin) {
+		poly->set_polygon(t.points);
+		errors.clear();
+		const CSGBrush brush = built(poly);
+		const String at = String::num(t.points[1].x) + " " + String::num(t.points[2].y);
+		EXPECT_NE(poly->_get_brush(), nullptr) << at.utf8().get_data();
+		if (t.faces > 0) {
+			EXPECT_EQ(brush.faces.size(), t.faces) << at.utf8().get_data();
+		}
+		if (t.volume > 0) {
+			EXPECT_NEAR(std::fabs(csg_volume(brush)), t.volume, t.volume * 1e-2) << at.utf8().get_data();
+		}
+		EXPECT_EQ(errors.count(), 0u) << at.utf8().get_data();
+	}
 }
 
 TEST_F(CSGPolygonTest, GuardsAndModeDependentProperties) {
