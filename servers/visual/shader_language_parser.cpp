@@ -1030,11 +1030,13 @@ Error ShaderLanguage::_parse_local_array(BlockNode *p_block, const Map<StringNam
 	const Token tk = _get_token();
 	const bool unknown_size = tk.type == TK_BRACKET_CLOSE;
 	if (!unknown_size) {
-		// A size past 32 bits is no size either.
-		if (tk.type != TK_INT_CONSTANT || tk.constant > 2147483647.0 || int32_t(tk.constant) <= 0) {
+		// The literal keeps its low 32 bits, as a case label does; what is
+		// left must be a size of at least 1.
+		const int32_t size = tk.type == TK_INT_CONSTANT ? int_literal(tk.constant) : 0;
+		if (size < 1) {
 			return _error("Expected integer constant > 0 or ']'");
 		}
-		r_var.array_size = int32_t(tk.constant);
+		r_var.array_size = size;
 		decl.size = uint32_t(r_var.array_size);
 		if (!_expect(TK_BRACKET_CLOSE, "Expected ']'")) {
 			return ERR_PARSE_ERROR;

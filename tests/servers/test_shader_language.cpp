@@ -93,6 +93,10 @@ const CorpusCase corpus[] = {
 	{ "shader_type spatial;\nvoid f() {\n\tint x;\n\t{ int x; }\n}", "Redefinition of 'x'", 4 },
 	{ "shader_type spatial;\nvoid f() {\n\tint i = 1.0;\n}", "Invalid assignment of 'float' to 'int'", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[];\n}", "Expected array initialization", 3 },
+	// A size keeps the low 32 bits of its literal and must then be at least 1.
+	{ "shader_type spatial;\nvoid f() {\n\tfloat a[4294967297];\n\tfloat b = a[1];\n}", "Index [1] out of range [0..0]", 4 },
+	{ "shader_type spatial;\nvoid f() {\n\tfloat a[4294967296];\n}", "Expected integer constant > 0 or ']'", 3 },
+	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2147483648];\n}", "Expected integer constant > 0 or ']'", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2] = {1.0};\n}", "Array size mismatch", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2] = float[](1.0, 2.0);\n}", "OK", 0 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2] = float[3](1.0, 2.0, 3.0);\n}", "Cannot convert from 'float[3]' to 'float[2]'", 3 },
