@@ -611,6 +611,9 @@ private:
 
 	Node *nodes = nullptr; // newest first
 	bool has_error = false;
+	// The recorded message is a note that fails nothing by itself; a fault
+	// met after it still fails the compile, reported by the note's text.
+	bool error_is_note = false;
 	String error_text;
 	int error_line = 0;
 	String code;
@@ -641,12 +644,20 @@ private:
 	}
 	// Keeps the first error of a compile, with the line of the last token read.
 	void _set_error(const String &p_str) {
+		error_is_note = false;
 		if (has_error) {
 			return;
 		}
 		error_line = token_line;
 		has_error = true;
 		error_text = p_str;
+	}
+	// Records p_str as the first message without failing the compile.
+	void _set_note(const String &p_str) {
+		if (!has_error) {
+			_set_error(p_str);
+			error_is_note = true;
+		}
 	}
 	Error _error(const String &p_str) {
 		_set_error(p_str);

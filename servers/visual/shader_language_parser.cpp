@@ -1341,14 +1341,17 @@ Error ShaderLanguage::_parse_statement(BlockNode *p_block, const Map<StringName,
 			}
 			return _parse_break(p_block, r_block_ends);
 		case TK_CF_CONTINUE:
-			// A continue with no loop around it fails the compile here: only
-			// recorded, it would let the shader compile as a success into GLSL
-			// that no GLSL compiler accepts. A switch section inside a loop may
-			// continue the loop and records nothing: a recorded "not allowed"
-			// would become the report of a later fault, hiding that fault and
-			// pointing at this valid statement.
-			if (!p_can_continue && loop_depth == 0) {
-				return _error("Continuing is not allowed here");
+			if (!p_can_continue) {
+				// A continue with no loop around it fails the compile here: only
+				// recorded, it would let the shader compile as a success into
+				// GLSL that no GLSL compiler accepts.
+				if (loop_depth == 0) {
+					return _error("Continuing is not allowed here");
+				}
+				// A switch section inside a loop continues that loop: the message
+				// stays as a note, the shader compiles, and a compile that fails
+				// later reports this message first.
+				_set_note("Continuing is not allowed here");
 			}
 			return _parse_jump(p_block, FLOW_OP_CONTINUE, "Expected ';' after continue");
 		default:
@@ -2127,6 +2130,7 @@ void ShaderLanguage::clear() {
 	global_call_context = CALL_CONTEXT_GLOBAL;
 	error_line = 0;
 	has_error = false;
+	error_is_note = false;
 	error_text = String();
 	char_index = 0;
 	token_line = 1;
@@ -2151,8 +2155,9 @@ Error ShaderLanguage::compile(const String &p_code, const Map<StringName, Functi
 	if (err != OK) {
 		return err;
 	}
-	// A message recorded on the way fails the compile even where the parse went on.
-	return has_error ? ERR_PARSE_ERROR : OK;
+	// A message recorded on the way fails the compile even where the parse
+	// went on, unless it is a note that no fault followed.
+	return has_error && !error_is_note ? ERR_PARSE_ERROR : OK;
 }
 
 ShaderLanguage::ShaderLanguage() {
