@@ -193,6 +193,7 @@ TEST_F(ShaderCompile, JumpInBracedBlockOfSectionLeavesSwitchBraceToSwitch) {
 		"shader_type spatial;\nvoid f() {\n\tint x = 1; int y;\n\tswitch (x) { case 1: { break; x = 2; } case 2: y = 1; }\n\ty = 3;\n}",
 		// Its brace right after the jump: the section goes on after the if.
 		"shader_type spatial;\nvoid f() {\n\tint x = 1; int y; bool c = true;\n\tswitch (x) { case 1: if (c) { break; } y = 2; break; case 2: break; }\n\ty = 3;\n}",
+		"shader_type spatial;\nvoid f() {\n\tint x = 1; int y; bool c = true;\n\tswitch (x) { case 1: if (c) { break; } y = 2; }\n\ty = 3;\n}",
 	};
 	for (const char *source : sources) {
 		EXPECT_EQ(compile(source), std::make_pair(std::string("OK"), 0)) << source;
