@@ -62,6 +62,8 @@ public:
 // The one-stage load of a resource that is already there: the format's own
 // blocking load, or a cache hit of ResourceLoader::load_interactive.
 class ResourceInteractiveLoaderDefault : public ResourceInteractiveLoader {
+	QVCLASS(ResourceInteractiveLoaderDefault, ResourceInteractiveLoader);
+
 public:
 	Ref<Resource> loaded_resource;
 

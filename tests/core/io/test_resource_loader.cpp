@@ -278,6 +278,9 @@ TEST_F(LoadRoad, AnInteractiveLoaderHoldsItsEntryUntilItGoes) {
 	Registered loader;
 	Ref<ResourceInteractiveLoader> ril = ResourceLoader::load_interactive("res://i.fake");
 	ASSERT_TRUE(ril.is_valid());
+	// The one-stage loader says what it is, as the staged ones do.
+	EXPECT_EQ(String(ril->get_class()), "ResourceInteractiveLoaderDefault");
+	EXPECT_TRUE(ril->is_class("ResourceInteractiveLoader"));
 	EXPECT_EQ(ril->get_stage(), 1);
 	EXPECT_EQ(ril->get_stage_count(), 1);
 	EXPECT_EQ(ril->poll(), ERR_FILE_EOF);
