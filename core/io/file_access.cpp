@@ -506,7 +506,9 @@ Error FileAccess::store_string_whole(void *p_file, const String &p_string) {
 	if (!p_string.utf8_to(cs)) {
 		return ERR_OUT_OF_MEMORY;
 	}
-	static_cast<FileAccess *>(p_file)->store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	if (cs.length() > 0) { // an empty piece has no bytes to hand over, nor a buffer
+		static_cast<FileAccess *>(p_file)->store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	}
 	return OK;
 }
 
