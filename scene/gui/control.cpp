@@ -13,8 +13,6 @@
 #include "scene/scene_string_names.h"
 #include "servers/redoru_rezize.h"
 
-#include <cstring>
-
 bool Control::CComparator::operator()(const Control *p_a, const Control *p_b) const {
 	const CanvasLayer *la = p_a->get_canvas_layer();
 	const CanvasLayer *lb = p_b->get_canvas_layer();
@@ -150,9 +148,13 @@ void Control::_notification(int p_what) {
 			_size_changed();
 			break;
 		case NOTIFICATION_DRAW: {
+			// All three are sent at every redraw, also when unchanged: a
+			// script may have set them on the item itself, and a redraw of
+			// the control puts back the control's own.
 			_update_canvas_item_transform();
-			_update_canvas_item_rect();
-			RedoruRezize::get_singleton()->canvas_item_set_clip(get_canvas_item(), rect_clip_content);
+			RedoruRezize *rs = RedoruRezize::get_singleton();
+			rs->canvas_item_set_custom_rect(get_canvas_item(), !visibility_clip_disabled, Rect2(Point2(), rect_size));
+			rs->canvas_item_set_clip(get_canvas_item(), rect_clip_content);
 		} break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			if (!is_visible_in_tree()) {
@@ -230,56 +232,15 @@ Transform2D Control::get_transform() const {
 	return xform;
 }
 
-namespace {
-
-// Bit for bit: a NaN is its own value here, and the signs of zero differ,
-// as they would in what the server is sent.
-inline bool same_bits(float p_a, float p_b) {
-	uint32_t a;
-	uint32_t b;
-	memcpy(&a, &p_a, sizeof(a));
-	memcpy(&b, &p_b, sizeof(b));
-	return a == b;
-}
-
-inline bool same_bits(const Vector2 &p_a, const Vector2 &p_b) {
-	return same_bits(p_a.x, p_b.x) && same_bits(p_a.y, p_b.y);
-}
-
-} // namespace
-
 void Control::_update_canvas_item_transform() {
-	// Whole-pixel placement keeps text and boxes crisp; only without a
-	// rotation that would bend the grid anyway.
-	const bool snapped = is_inside_tree() && (rotation == 0 || Math::abs(Math::sin(rotation * 4.0f)) < 0.00001f) && get_viewport()->is_snap_controls_to_pixels_enabled();
-	// Every redraw asks for the transform; most find it as last sent.
-	SentTransform &sent = sent_transform;
-	if (sent_transform_valid && sent.snapped == snapped && same_bits(sent.position, rect_position) && same_bits(sent.rotation, rotation) && same_bits(sent.scale, rect_scale) && same_bits(sent.pivot, rect_pivot_offset)) {
-		return;
-	}
-	sent.position = rect_position;
-	sent.rotation = rotation;
-	sent.scale = rect_scale;
-	sent.pivot = rect_pivot_offset;
-	sent.snapped = snapped;
-	sent_transform_valid = true;
 	Transform2D xform = _get_internal_transform();
 	xform[2] += rect_position;
-	if (snapped) {
+	// Whole-pixel placement keeps text and boxes crisp; only without a
+	// rotation that would bend the grid anyway.
+	if (is_inside_tree() && (rotation == 0 || Math::abs(Math::sin(rotation * 4.0f)) < 0.00001f) && get_viewport()->is_snap_controls_to_pixels_enabled()) {
 		xform[2] = xform[2].round();
 	}
 	RedoruRezize::get_singleton()->canvas_item_set_transform(get_canvas_item(), xform);
-}
-
-void Control::_update_canvas_item_rect() {
-	const bool culled = !visibility_clip_disabled;
-	if (sent_rect_valid && sent_rect_culled == culled && same_bits(sent_rect_size, rect_size)) {
-		return;
-	}
-	sent_rect_size = rect_size;
-	sent_rect_culled = culled;
-	sent_rect_valid = true;
-	RedoruRezize::get_singleton()->canvas_item_set_custom_rect(get_canvas_item(), culled, Rect2(Point2(), rect_size));
 }
 
 // ---- Warning -----------------------------------------------------------------------------

@@ -166,28 +166,11 @@ private:
 	bool rect_clip_content = false;
 	bool minimum_size_propagation_blocked = false; // minimum_size_changed does nothing while set
 	bool visibility_clip_disabled = false; // the server gets no culling rect
-	bool sent_transform_valid = false; // sent_transform holds what was sent
-	bool sent_rect_valid = false; // sent_rect_size and sent_rect_culled hold what was sent
 
 protected:
 	bool is_container = false; // set once by Container: this control is one
 
 private:
-	// What this control last gave its server item, so that a redraw sends
-	// only what changed: the transform's inputs (the same inputs make the
-	// same transform) and the custom rect's, compared bit for bit. Nothing
-	// but this control sets them on its item.
-	struct SentTransform {
-		Point2 position;
-		float rotation = 0;
-		Vector2 scale;
-		Vector2 pivot;
-		bool snapped = false; // whole-pixel placement applied
-	};
-	SentTransform sent_transform;
-	Size2 sent_rect_size; // the custom rect is (0, 0) to this
-	bool sent_rect_culled = false; // the custom rect was sent enabled
-
 	Size2 reported_minimum_size; // the value "minimum_size_changed" last announced
 	Size2 rect_min_size; // the user's custom minimum size
 	FocusMode focus_mode = FOCUS_NONE;
@@ -236,7 +219,6 @@ private:
 	void _forget_in_viewport();
 	void _hidden_in_viewport();
 	void _update_canvas_item_transform();
-	void _update_canvas_item_rect();
 
 	// Layout (control_layout.cpp).
 	Rect2 _get_parent_anchorable_rect() const;
