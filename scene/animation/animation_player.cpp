@@ -125,14 +125,14 @@ void AnimationPlayer::_frame_step(float p_delta) {
 	_animation_update_transforms();
 
 	if (end_reached) {
+		// Until the step ends, a play (this hand-over's, or one from a handler
+		// of the signals below) keeps the queue.
+		end_handling = true;
 		const bool notify = end_notify;
 		if (queued.size()) {
-			// While the end is handled, play keeps the rest of the queue.
 			const String old = playback.assigned;
 			const StringName next = queued.front()->get();
-			end_handling = true;
 			play(next);
-			end_handling = false;
 			const String new_name = playback.assigned;
 			if (queued.size()) {
 				queued.erase(queued.front());
@@ -213,12 +213,16 @@ void AnimationPlayer::play(const StringName &p_name_ref, float p_custom_blend, f
 		c.seeked = false;
 		c.started = true;
 
-		// Played from the end handling of a step, the queue keeps its other entries.
-		// Played by anything else, also a handler called during a step that
-		// reached the end, this animation replaces the one that ended: that end
-		// is no longer pending, and the queue that was to follow it goes.
-		if (!end_handling) {
+		// Played before the step under way handles the end it reached (from a
+		// method key at the end, say), this animation replaces the one that
+		// ended, and that end is dropped: handled, it would stop this
+		// animation at once and report it finished, or hand over from it to
+		// the queue, before it played at all. The queue then goes as after any
+		// play; played while the end is handled, the queue stays.
+		if (end_reached && !end_handling) {
 			_drop_pending_end();
+		}
+		if (!end_reached) {
 			queued.clear();
 		}
 		_set_process(true);
@@ -271,8 +275,8 @@ void AnimationPlayer::stop(bool p_reset) {
 		_set_process(false);
 		queued.clear();
 		playing = false;
-		// Stopped during a step, the animation did not finish.
-		_drop_pending_end();
+		// An end the step under way reached stays: the step still reports
+		// that the animation finished.
 	});
 }
 
@@ -312,7 +316,9 @@ void AnimationPlayer::set_assigned_animation(const String &p_anim) {
 		playback.current.pos = 0;
 		playback.current.from = &animation_set[p_anim];
 		playback.assigned = p_anim;
-		// Assigned during a step, the new animation has not reached the end the step saw.
+		// Assigned during a step that reached the end, the step would report
+		// "animation_finished" naming this animation, which has not played:
+		// the end it saw is dropped.
 		_drop_pending_end();
 	}
 }

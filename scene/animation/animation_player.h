@@ -147,7 +147,7 @@ private:
 	int step_depth = 0; // frame steps of this player under way (a sub-animation may nest one)
 	bool end_reached = false; // the current animation reached an end in the step under way
 	bool end_notify = false;
-	bool end_handling = false; // the step under way is playing its queue's next animation
+	bool end_handling = false; // the step under way is handling the end it reached (hand-over or finish)
 	float speed_scale = 1.0;
 	float default_blend_time = 0;
 	String autoplay;
@@ -178,7 +178,7 @@ private:
 	void _animation_process(float p_delta);
 	void _frame_step(float p_delta);
 	void _set_process(bool p_process, bool p_force = false);
-	void _drop_pending_end(); // the current animation was replaced or stopped during a step
+	void _drop_pending_end(); // the current animation was replaced during a step
 
 	// Library (animation_player_library.cpp).
 	void _unref_anim(const Ref<Animation> &p_anim);
