@@ -8,9 +8,9 @@
 //
 // Object(...) values of reference-counted classes are made again from their
 // class and properties, as save writes them, with no script. Files are often user-editable (settings
-// in user://), so the reader loads no resources by path ("Resource(...)"
-// values fail to parse) unless the caller allows resource loading; values
-// nest at most as deep as the text reader allows. save reports a write or close that failed,
+// in user://), so a "Resource(path)" value loads only a game file (res://);
+// any other path fails to parse unless the caller allows resource loading
+// from anywhere; values nest at most as deep as the text reader allows. save reports a write or close that failed,
 // so settings are never lost silently. No file stays open between calls and
 // no key or password is kept. One thread at a time.
 
@@ -25,7 +25,7 @@ class ConfigFile : public Reference {
 	QVCLASS(ConfigFile, Reference);
 
 	OrderedHashMap<String, OrderedHashMap<String, Variant>> values; // section -> key -> value
-	bool allow_resource_loading = false; // "Resource(path)" values load (trusted files only)
+	bool allow_resource_loading = false; // "Resource(path)" values load from outside res:// too (trusted files only)
 
 	PoolStringArray _get_sections() const;
 	PoolStringArray _get_section_keys(const String &p_section) const;
@@ -70,7 +70,7 @@ public:
 	// Reads entries from p_stream until its end; p_path only names the source in errors.
 	Error _parse(const String &p_path, VariantParser::Stream *p_stream);
 
-	// Lets "Resource(path)" values load; for files of the game's own pack only.
+	// Lets "Resource(path)" values load from any path; for files of the game's own pack only.
 	void set_allow_resource_loading(bool p_allow) { allow_resource_loading = p_allow; }
 };
 

@@ -336,6 +336,9 @@ Error Reader::resource(const String &p_id, int p_kind, Token &token, Variant &r_
 	if (!res_parser || !res_parser->allow_resource_loading) {
 		return fail("Loading resources by path is not allowed in this text: '" + path + "'.", ERR_UNAUTHORIZED);
 	}
+	if (res_parser->resource_path_check && !res_parser->resource_path_check(res_parser->user_data, path, err)) {
+		return ERR_UNAUTHORIZED;
+	}
 	RES res = resource_path_loader ? resource_path_loader(path) : RES();
 	if (res.is_null()) {
 		return fail("Can't load resource at path: '" + path + "'.");

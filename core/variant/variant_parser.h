@@ -32,6 +32,8 @@ public:
 	typedef Error (*ResolveResourceFunc)(void *p_self, Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 	// Whether an Object() of a class may be made; false with r_err_str set refuses it.
 	typedef bool (*ObjectClassCheck)(void *p_self, const String &p_class, String &r_err_str);
+	// Whether a Resource("path") may load; false with r_err_str set refuses it.
+	typedef bool (*ResourcePathCheck)(void *p_self, const String &p_path, String &r_err_str);
 
 	// The caller's resolvers of resource references, and its permissions.
 	struct ResourceParser {
@@ -47,6 +49,8 @@ public:
 		// With allow_objects: asked before each instance is made (null: no further check).
 		ObjectClassCheck object_class_check = nullptr;
 		bool allow_resource_loading = false; // Resource("path") loads without a resolver
+		// With allow_resource_loading: asked before each path loads (null: no further check).
+		ResourcePathCheck resource_path_check = nullptr;
 	};
 
 	// The key code of a key name, for the older input event form. The

@@ -268,8 +268,8 @@ TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
 	parsed("[unclosed", ERR_PARSE_ERROR);
 	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Unexpected EOF while parsing simple tag.");
 
-	// Files from the user's folder load no resources by path.
-	parsed("r=Resource(\"res://x.gd\")", ERR_UNAUTHORIZED);
+	// Files from the user's folder load no resources from outside the game.
+	parsed("r=Resource(\"user://x.gd\")", ERR_UNAUTHORIZED);
 	parsed("o=Object(NoSuchClass, \"a\": 1)", ERR_PARSE_ERROR);
 	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Can't instance Object() of type: NoSuchClass.");
 	// A plain object would be made on every load and owned by nobody.
@@ -277,11 +277,78 @@ TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
 	parsed("o=Object(Object, \"a\": 1)", ERR_UNAUTHORIZED);
 	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Object() values of classes that are not counted references are not allowed in this text: Object.");
 	EXPECT_EQ(ObjectDB::get_object_count(), objects);
+	// Replaced or erased by a later line, it would be out of every caller's reach.
+	parsed("o=Object(Object, \"a\": 1)\no=null", ERR_UNAUTHORIZED);
+	EXPECT_EQ(ObjectDB::get_object_count(), objects);
 	Ref<ConfigFile> trusting;
 	trusting.instance();
 	trusting->set_allow_resource_loading(true);
 	EXPECT_EQ(trusting->parse("r=Resource(\"res://x.gd\")"), ERR_PARSE_ERROR); // allowed, but nothing loads it here
 	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Can't load resource at path: 'res://x.gd'..");
+}
+
+// Resource values: the game's own (res://) load, so a file save wrote with
+// one reads back whole; one from anywhere a player or a download can write
+// is refused before any loader opens it (a resource can carry code that runs
+// as it loads), with its path in the report, and the load stops there.
+TEST(ConfigFile, ResourceValuesLoadOnlyTheGamesOwnFiles) {
+	static std::vector<std::string> asked;
+	asked.clear();
+	struct Loader {
+		static Ref<Resource> load(const String &p_path) {
+			asked.push_back(p_path.utf8().get_data());
+			Ref<Resource> res;
+			res.instance();
+			res->set_name(p_path);
+			return res;
+		}
+	};
+	struct Installed {
+		VariantParser::ResourcePathLoader registered = VariantParser::set_resource_path_loader(Loader::load);
+		~Installed() { VariantParser::set_resource_path_loader(registered); }
+	} installed;
+
+	Ref<Resource> theme;
+	theme.instance();
+	theme->set_path("res://th.tres");
+	Ref<ConfigFile> cf;
+	cf.instance();
+	cf->set_value("s", "a", 1);
+	cf->set_value("s", "theme", theme);
+	cf->set_value("s", "b", 2);
+	TempDir dir;
+	ASSERT_EQ(cf->save(dir.str("r.cfg")), OK);
+	EXPECT_EQ(dir.read("r.cfg"), "[s]\n\na=1\ntheme=Resource( \"res://th.tres\")\nb=2\n");
+	theme.unref(); // out of the cache: the load below goes to the loader
+	Ref<ConfigFile> back;
+	back.instance();
+	EXPECT_EQ(back->load(dir.str("r.cfg")), OK);
+	EXPECT_EQ(keys_of(back, "s"), "a;theme;b;");
+	Ref<Resource> loaded = back->get_value("s", "theme", Variant());
+	ASSERT_TRUE(loaded.is_valid());
+	EXPECT_EQ(loaded->get_name(), "res://th.tres");
+	EXPECT_EQ(asked, std::vector<std::string>({ "res://th.tres" }));
+
+	// A bare path is one of the game's own; the others are refused unopened.
+	EXPECT_EQ(parsed("r=Resource(\"th.tres\")")->get_value("", "r", Variant()).get_type(), Variant::OBJECT);
+	const String dir_path = dir.str("evil.tres");
+	const String refused[] = { "user://evil.tres", dir_path, "local://evil.tres" };
+	asked.clear();
+	for (const String &path : refused) {
+		SCOPED_TRACE(path.utf8().get_data());
+		ErrorCapture capture;
+		Ref<ConfigFile> outside = parsed(("a=1\nr=Resource(\"" + path + "\")\nb=2").utf8().get_data(), ERR_UNAUTHORIZED);
+		EXPECT_EQ(capture.last(), std::string("ConfigFile parse error at <string>:1: Resources outside the game's own files (res://) do not load from a configuration file: '") + path.utf8().get_data() + "'.");
+		EXPECT_EQ(keys_of(outside, ""), "a;"); // a parse error: what follows is not read
+	}
+	EXPECT_TRUE(asked.empty());
+
+	// A caller that trusts its file lets any path load.
+	Ref<ConfigFile> trusting;
+	trusting.instance();
+	trusting->set_allow_resource_loading(true);
+	EXPECT_EQ(trusting->parse("r=Resource(\"user://evil.tres\")"), OK);
+	EXPECT_EQ(asked, std::vector<std::string>({ "user://evil.tres" }));
 }
 
 TEST(ConfigFile, EncryptedFiles) {
