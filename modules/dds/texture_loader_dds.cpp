@@ -235,8 +235,13 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path,
 	uint32_t h = height;
 	PoolVector<uint8_t> src_data;
 	if (info.compressed) {
+		// A level's size: blocks across times the full height, divided once
+		// (for sides that are not multiples of the divisor this is not blocks
+		// across times blocks down; the pitch is held to this one). Counted
+		// in 64 bits: wrapped at 32, a side of 2^31 would come to 0 and pass
+		// a pitch of 0.
 		const auto blocks_bytes = [&](uint32_t p_w, uint32_t p_h) {
-			return uint64_t(MAX(info.divisor, p_w) / info.divisor) * (MAX(info.divisor, p_h) / info.divisor) * info.block_size;
+			return uint64_t(MAX(info.divisor, p_w) / info.divisor) * MAX(info.divisor, p_h) / info.divisor * info.block_size;
 		};
 		uint64_t size = blocks_bytes(w, h);
 		ERR_FAIL_COND_V(size != pitch, RES());

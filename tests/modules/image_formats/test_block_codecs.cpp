@@ -354,6 +354,8 @@ dds('dxt1.dds', 256, 256, 0x4, fourcc=b'DXT1', flags=0xA1007, pitch=32768, mips=
 dds('dxt1_pitch.dds', 256, 256, 0x4, fourcc=b'DXT1', flags=0xA1007, pitch=32767, mips=9, data=bytes(43704))
 dds('dxt1_linear.dds', 256, 256, 0x4, fourcc=b'DXT1', flags=0x21007, pitch=32768, mips=9, data=bytes(43704))
 dds('six.dds', 6, 6, 0x4, fourcc=b'DXT1', flags=0x81007, pitch=32, data=bytes(32))
+dds('eight_six_24.dds', 8, 6, 0x4, fourcc=b'DXT1', flags=0x81007, pitch=24, data=bytes(24))
+dds('eight_six_16.dds', 8, 6, 0x4, fourcc=b'DXT1', flags=0x81007, pitch=16, data=bytes(16))
 dds('dx10.dds', 4, 4, 0x4, fourcc=b'DX10', data=bytes(64))
 dds('hsize.dds', 4, 4, 0x4, fourcc=b'DXT1', hsize=100)
 dds('mips.dds', 4, 4, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000), flags=0x21007, mips=0xFFFFFFFF, data=bytes(64))
@@ -413,6 +415,10 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 		{ "dxt1_pitch.dds", ERR_FILE_CORRUPT, "Condition \"size != pitch\" is true. Returned: RES()" },
 		{ "dxt1_linear.dds", ERR_FILE_CORRUPT, "Condition \"!(flags & DDSD_LINEARSIZE)\" is true. Returned: RES()" },
 		{ "six.dds", ERR_FILE_CORRUPT, "Condition \"size != pitch\" is true. Returned: RES()" },
+		// 8x6: blocks across (2) times the height (6), over 4, times 8 is 24,
+		// not 2 x 1 x 8; the pitch test passes 24 and refuses 16.
+		{ "eight_six_24.dds", ERR_FILE_CORRUPT, "Condition \"p_data.size() != size\" is true." },
+		{ "eight_six_16.dds", ERR_FILE_CORRUPT, "Condition \"size != pitch\" is true. Returned: RES()" },
 		{ "dx10.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "hsize.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "gray_bad.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
