@@ -230,6 +230,11 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path,
 	// a few past the full chain is a size the image refuses.
 	ERR_FAIL_COND_V_MSG(mipmap_count > MAX_DDS_LEVELS, RES(), "DDS mipmap count out of range.");
 
+	// Sides the image refuses go to it with no pixels, and it reports them:
+	// read first, a file of a few bytes naming such sides had its whole
+	// claimed size allocated (1.6 GB for 16711680 x 32 at 16 bits a pixel).
+	const bool sides_fit = width >= 1 && height >= 1 && width <= uint32_t(Image::MAX_WIDTH) && height <= uint32_t(Image::MAX_HEIGHT);
+
 	const DDSFormatInfo &info = dds_format_info[dds_format];
 	uint32_t w = width;
 	uint32_t h = height;
@@ -253,10 +258,12 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path,
 		}
 		// An int-sized array cannot count more: it would wrap instead.
 		ERR_FAIL_COND_V(size > uint64_t(INT32_MAX), RES());
-		src_data.resize(int(size));
-		PoolVector<uint8_t>::Write wb = src_data.write();
-		memset(wb.ptr(), 0, size_t(size));
-		f->get_buffer(wb.ptr(), size);
+		if (sides_fit) {
+			src_data.resize(int(size));
+			PoolVector<uint8_t>::Write wb = src_data.write();
+			memset(wb.ptr(), 0, size_t(size));
+			f->get_buffer(wb.ptr(), size);
+		}
 	} else {
 		uint64_t size = uint64_t(width) * height * info.block_size;
 		for (uint32_t i = 1; i < mipmap_count; i++) {
@@ -273,8 +280,8 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path,
 		// An int-sized array cannot count more (out of reach within the
 		// side limits): it would wrap instead.
 		ERR_FAIL_COND_V(alloc > uint64_t(INT32_MAX), RES());
-		src_data.resize(int(alloc));
-		if (alloc > 0) { // a side of 0 has no pixels, and its image refuses it
+		if (sides_fit) {
+			src_data.resize(int(alloc));
 			PoolVector<uint8_t>::Write wb = src_data.write();
 			memset(wb.ptr(), 0, size_t(alloc));
 			f->get_buffer(wb.ptr(), size);

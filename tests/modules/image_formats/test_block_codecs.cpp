@@ -12,6 +12,7 @@
 #include "modules/pvr/texture_loader_pvr.h"
 #include "modules/squish/image_compress_squish.h"
 #include "tests/support/allocation_cap.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/image_fixtures.h"
 
@@ -445,6 +446,17 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 			// The report's condition text or the message that goes with it.
 			const bool made = std::any_of(errors.errors.begin(), errors.errors.end(), [&](const CapturedError &r) { return r.error == b.message || r.message == b.message; });
 			EXPECT_TRUE(made) << b.file;
+		}
+	}
+	// Sides the image refuses are refused before any pixels are allocated:
+	// a file of a few bytes claiming them would otherwise have the whole
+	// size allocated first (1.6 MB here, gigabytes at the format's limits).
+	if (AllocationProbe::available()) {
+		for (const char *file : { "huge.dds", "wide_dxt1.dds" }) {
+			AllocationProbe probe;
+			Error e = OK;
+			EXPECT_TRUE(load_texture(dds, file, e).is_null()) << file;
+			EXPECT_LT(probe.get_largest(), 16384u) << file;
 		}
 	}
 	EXPECT_EQ(dds->get_resource_type("a.DDS"), "ImageTexture");
