@@ -651,7 +651,9 @@ Ref<HTTPClient> request_from(HttpsServer &p_server) {
 // without the TLS close-notify: whether the body is whole is known from its
 // length or its last chunk, so it is kept, as over plain TCP. The client is
 // polled between body reads, as the request node does. A response cut
-// short the same way is no success.
+// short the same way is no success: a sized one ends disconnected when a
+// read meets the close and in error when a poll meets it first, a chunked
+// one in error.
 TEST_F(StreamPeerMbedTLSTest, ACompleteHttpsResponseOutlivesACloseWithoutNotify) {
 	Crypto::load_default_certificates(TlsFixtures::get().str("ca.crt"));
 	const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
@@ -666,7 +668,7 @@ TEST_F(StreamPeerMbedTLSTest, ACompleteHttpsResponseOutlivesACloseWithoutNotify)
 		{ { sized, "hello" }, HTTPClient::STATUS_CONNECTED }, // the body in a record of its own
 		{ { chunked + chunks }, HTTPClient::STATUS_CONNECTED },
 		{ { chunked, chunks }, HTTPClient::STATUS_CONNECTED },
-		{ { "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello" }, HTTPClient::STATUS_CONNECTION_ERROR },
+		{ { "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello" }, HTTPClient::STATUS_DISCONNECTED },
 		{ { chunked + "5\r\nhello\r\n" }, HTTPClient::STATUS_CONNECTION_ERROR },
 	};
 	for (const Case &c : cases) {
@@ -693,7 +695,11 @@ TEST_F(StreamPeerMbedTLSTest, ACompleteHttpsResponseOutlivesACloseWithoutNotify)
 					return true;
 			}
 		}, WAIT_MS);
-		EXPECT_EQ(client->get_status(), c.end);
+		if (c.end == HTTPClient::STATUS_DISCONNECTED) {
+			EXPECT_TRUE(client->get_status() == HTTPClient::STATUS_DISCONNECTED || client->get_status() == HTTPClient::STATUS_CONNECTION_ERROR) << client->get_status();
+		} else {
+			EXPECT_EQ(client->get_status(), c.end);
+		}
 		if (c.end == HTTPClient::STATUS_CONNECTED) {
 			EXPECT_EQ(client->get_response_code(), 200);
 			EXPECT_EQ(body, "hello");
