@@ -30,37 +30,15 @@ Vector3 csg_lift(const Transform &p_xform, const Vector2 &p_point) {
 	return p_xform.xform(Vector3(p_point.x, p_point.y, 0));
 }
 
-// Whether the exact value of a sum of doubles is zero. Each addition keeps
-// its rounding error as a further term (the terms never overlap), so the sum
-// is zero only when every term is.
-bool csg_exact_sum_is_zero(const double *p_terms, int p_count) {
-	double parts[8];
-	int part_count = 0;
-	for (int i = 0; i < p_count; i++) {
-		double q = p_terms[i];
-		for (int k = 0; k < part_count; k++) {
-			const double sum = q + parts[k];
-			const double back = sum - q;
-			parts[k] = (q - (sum - back)) + (parts[k] - back);
-			q = sum;
-		}
-		parts[part_count++] = q;
-	}
-	for (int k = 0; k < part_count; k++) {
-		if (parts[k] != 0) {
-			return false;
-		}
-	}
-	return true;
-}
-
-// Whether every point lies exactly on one line, or all at one point. The
+// Whether every point lies on one line, or all at one point. The
 // triangulator still returns a triangle for such an outline, and its caps and
-// sides would enclose nothing. Any point off the line, however slightly,
-// gives the outline an area, and it is built: a long thin outline is a real
-// cross-section. The cross product (b - a) x (c - a) is summed from its six
-// products of float coordinates, each exact as a double, so that rounding can
-// neither make it zero nor keep it from being zero.
+// sides would enclose nothing. "On the line" allows what the float
+// coordinates' own rounding can make of points written on one (0.1, 0.3 and
+// 0.2, 0.6 are not exactly in line as floats): the cross product
+// (b - a) x (c - a), taken in double, is judged against the error one unit
+// of float rounding in each coordinate can give it. That bound follows the
+// cross product's own terms, not the points' distance from each other, so a
+// long thin outline (1000 by 0.0004) is a real cross-section and is built.
 bool csg_on_one_line(const Vector<Vector2> &p_points) {
 	const Vector2 a = p_points[0];
 	int other = 1;
@@ -71,19 +49,18 @@ bool csg_on_one_line(const Vector<Vector2> &p_points) {
 		return true; // all at one point
 	}
 	const Vector2 b = p_points[other];
+	const double unit = std::ldexp(1.0, -24); // a float's relative rounding
 	for (int i = other + 1; i < p_points.size(); i++) {
 		const Vector2 c = p_points[i];
-		const double terms[6] = {
-			double(b.x) * c.y, -double(b.x) * a.y, -double(a.x) * c.y,
-			-double(b.y) * c.x, double(b.y) * a.x, double(a.y) * c.x
-		};
-		bool finite = true;
-		for (double t : terms) {
-			finite = finite && std::isfinite(t);
-		}
+		const double ux = double(b.x) - a.x, uy = double(b.y) - a.y;
+		const double vx = double(c.x) - a.x, vy = double(c.y) - a.y;
+		const double cross = ux * vy - uy * vx;
+		const double sx = MAX(MAX(std::fabs(double(a.x)), std::fabs(double(b.x))), std::fabs(double(c.x)));
+		const double sy = MAX(MAX(std::fabs(double(a.y)), std::fabs(double(b.y))), std::fabs(double(c.y)));
+		const double bound = 2 * unit * (sx * (std::fabs(uy) + std::fabs(vy)) + sy * (std::fabs(ux) + std::fabs(vx)));
 		// A coordinate off the finite plane gives no cross product to judge
 		// by; the other points decide.
-		if (finite && !csg_exact_sum_is_zero(terms, 6)) {
+		if (std::isfinite(cross) && std::isfinite(bound) && std::fabs(cross) > bound) {
 			return false;
 		}
 	}

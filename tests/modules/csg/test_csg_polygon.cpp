@@ -84,14 +84,19 @@ TEST_F(CSGPolygonTest, DepthAndSpinMakeClosedSolids) {
 	EXPECT_EQ(built(poly).faces.size(), 0);
 	EXPECT_EQ(errors.count(), 0u);
 
-	// Outlines with nothing to fill give no brush: too few points, or all
-	// exactly on one line (the triangulator still returns a triangle there).
+	// Outlines with nothing to fill give no brush: too few points, or all on
+	// one line (the triangulator still returns a triangle there), also where
+	// the floats of points written on one line give them an area just off
+	// zero.
 	poly->set_mode(CSGPolygon::MODE_DEPTH);
 	const Vector<Vector2> nothing_to_fill[] = {
 		outline({ Vector2(0, 0), Vector2(1, 1) }),
 		outline({ Vector2(0, 0), Vector2(1, 1), Vector2(2, 2) }),
 		outline({ Vector2(0, 0), Vector2(1, 0), Vector2(2, 0), Vector2(1, 0) }),
 		outline({ Vector2(0.5, 0.25), Vector2(1.5, 0.75), Vector2(-2.5, -1.25) }),
+		outline({ Vector2(0.1, 0.7), Vector2(0.3, 2.1), Vector2(0.7, 4.9) }),
+		outline({ Vector2(0, 0), Vector2(0.1, 0.3), Vector2(0.2, 0.6), Vector2(0.7, 2.1) }),
+		outline({ Vector2(1000.1, -3.3), Vector2(1000.3, -9.9), Vector2(1000.7, -23.1) }),
 		outline({ Vector2(1000, 7), Vector2(1000, 7), Vector2(-3000, 7), Vector2(0.125, 7) }),
 		outline({ Vector2(2, 2), Vector2(2, 2), Vector2(2, 2) }),
 	};
@@ -100,18 +105,14 @@ TEST_F(CSGPolygonTest, DepthAndSpinMakeClosedSolids) {
 		flush();
 		EXPECT_EQ(poly->_get_brush(), nullptr) << bad[1].x << " " << bad[1].y << " " << bad[2].x;
 	}
-	// Thin is not flat: any point off the line, however slightly, encloses an
-	// area, and the outline is built as given. The first three lie a float
-	// step or so off the line their decimals describe.
+	// Thin is not flat: a point off the line by more than rounding encloses
+	// an area, and the outline is built as given, however long and thin.
 	struct Thin {
 		Vector<Vector2> points;
 		int faces;
 		double volume; // 0: too small to check
 	};
 	const Thin thin[] = {
-		{ outline({ Vector2(0.1, 0.7), Vector2(0.3, 2.1), Vector2(0.7, 4.9) }), 8, 0 },
-		{ outline({ Vector2(0, 0), Vector2(0.1, 0.3), Vector2(0.2, 0.6), Vector2(0.7, 2.1) }), -1, 0 },
-		{ outline({ Vector2(1000.1, -3.3), Vector2(1000.3, -9.9), Vector2(1000.7, -23.1) }), 8, 0 },
 		{ outline({ Vector2(0, 0), Vector2(1000, 0), Vector2(500, 0.0004) }), 8, 0.2 },
 		{ outline({ Vector2(0, 0), Vector2(100, 0), Vector2(50, 0.00004) }), 8, 0.002 },
 		{ outline({ Vector2(0, 0), Vector2(1000, 0), Vector2(1000, 0.001), Vector2(0, 0.001) }), 12, 1 },
