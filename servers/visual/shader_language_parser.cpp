@@ -1444,7 +1444,14 @@ Error ShaderLanguage::_parse_for(BlockNode *p_block, const Map<StringName, Built
 	}
 	BlockNode *init_block = _new_block(p_block);
 	init_block->single_statement = true;
-	if (_parse_block_nested(init_block, p_builtin_types, true, false, false) != OK) {
+	// The initialiser continues no loop, not even one around this for: read
+	// as inside that loop, a continue here would only be noted and the shader
+	// would compile into a for header that no GLSL compiler accepts.
+	const int outer_loop_depth = loop_depth;
+	loop_depth = 0;
+	const Error init_err = _parse_block_nested(init_block, p_builtin_types, true, false, false);
+	loop_depth = outer_loop_depth;
+	if (init_err != OK) {
 		return ERR_PARSE_ERROR;
 	}
 	Node *n = _parse_and_reduce_expression(init_block, p_builtin_types);

@@ -126,6 +126,11 @@ const CorpusCase corpus[] = {
 	{ "shader_type spatial;\nvoid fragment() {\n\tcontinue;\n}", "Continuing is not allowed here", 3 },
 	{ "shader_type spatial;\nvoid fragment() {\n\tfor (int i = 0; i < 3; i++) { switch (i) { case 1: continue; } }\n\tALBEDO = 1;\n}", "Continuing is not allowed here", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tswitch (1) { case 1: continue; }\n}", "Continuing is not allowed here", 3 },
+	// A for's initialiser is no place for a jump, even in a loop; the loop
+	// around it still takes a continue from a switch after the inner for.
+	{ "shader_type spatial;\nvoid f() {\n\tfor (int i = 0; i < 2; i++) { for (continue; i < 3; i++) {} }\n}", "Continuing is not allowed here", 3 },
+	{ "shader_type spatial;\nvoid f() {\n\tfor (int i = 0; i < 2; i++) { for (break; i < 3; i++) {} }\n}", "Breaking is not allowed here", 3 },
+	{ "shader_type spatial;\nvoid f() {\n\tfor (int i = 0; i < 2; i++) { for (int j = 0; j < 3; j++) {} switch (i) { case 1: continue; } }\n}", "OK", 0 },
 	{ "shader_type spatial;\nvoid vertex() {\n\treturn;\n}", "Using 'return' in 'vertex' processor function results in undefined behavior!", 3 },
 	{ "shader_type spatial;\nvoid vertex() {\n\tif (true) { return; }\n}", "OK", 0 },
 	{ "shader_type spatial;\nfloat f() {\n\treturn;\n}", "Expected return with expression of type 'float'", 3 },
