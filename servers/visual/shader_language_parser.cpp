@@ -1867,10 +1867,15 @@ Error ShaderLanguage::_parse_varying(const StringName &p_name, DataType p_type, 
 	}
 	if (tk.type == TK_BRACKET_OPEN) {
 		tk = _get_token();
-		if (tk.type != TK_INT_CONSTANT || tk.constant <= 0) {
+		// The literal keeps its low 32 bits, as a local array's size does. What
+		// is left must still be at least 1: a size that wraps to 0 or below
+		// would make the declared array a plain varying or give it a negative
+		// size.
+		const int32_t size = tk.type == TK_INT_CONSTANT ? int_literal(tk.constant) : 0;
+		if (size < 1) {
 			return _error("Expected single integer constant > 0");
 		}
-		varying.array_size = int(MIN(tk.constant, 2147483647.0));
+		varying.array_size = size;
 		if (!_expect(TK_BRACKET_CLOSE, "Expected ']'") || !_expect(TK_SEMICOLON, "Expected ';'")) {
 			return ERR_PARSE_ERROR;
 		}

@@ -65,6 +65,10 @@ const CorpusCase corpus[] = {
 	{ "shader_type spatial;\nuniform float f = 1.0 : hint_range(0, 1);", "Expected expression, found: HINT_RANGE", 2 },
 	{ "shader_type spatial;\nvarying int v;", "Invalid type for varying, only float,vec2,vec3,vec4,mat2,mat3,mat4 or array of these types allowed.", 2 },
 	{ "shader_type spatial;\nvarying vec2 v[0];", "Expected single integer constant > 0", 2 },
+	// A size keeps the low 32 bits of its literal and must then be at least 1.
+	{ "shader_type spatial;\nvarying float v[4294967297];\nvoid vertex() {\n\tv[1] = 1.0;\n}", "Index [1] out of range [0..0]", 4 },
+	{ "shader_type spatial;\nvarying float v[4294967296];", "Expected single integer constant > 0", 2 },
+	{ "shader_type spatial;\nvarying float v[2147483648];", "Expected single integer constant > 0", 2 },
 	{ "shader_type spatial;\nvarying vec2 v = 1;", "Expected ';' or '['", 2 },
 	{ "shader_type spatial;\nuniform float TIME;", "Redefinition of 'TIME'", 2 },
 	{ "shader_type spatial;\nvarying float a;\nuniform float a;", "Redefinition of 'a'", 3 },
