@@ -1079,7 +1079,10 @@ void GuiRouter::show_tooltip() {
 	if (tooltip_control) {
 		tooltip_popup->set_scale(tooltip_control->get_global_transform().get_scale());
 	}
-	const Vector2 offset = ProjectSettings::get_singleton()->has_setting("display/mouse_cursor/tooltip_position_offset") ? Vector2(ProjectSettings::get_singleton()->get("display/mouse_cursor/tooltip_position_offset")) : Vector2(10, 10);
+	// Read at every placement, so a change made while running applies to
+	// the next popup. Start-up declares it; once cleared, the store reports
+	// the missing setting and the popup sits at the pointer.
+	const Vector2 offset = ProjectSettings::get_singleton()->get("display/mouse_cursor/tooltip_position_offset");
 	Vector2 pos = tooltip_pos + offset;
 	// The combined minimum: the popup's own minimum is zero for a custom
 	// one sized by its custom minimum alone, which would leave it at the

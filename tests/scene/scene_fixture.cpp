@@ -151,6 +151,8 @@ public:
 		if (!ProjectSettings::get_singleton()) {
 			settings = memnew(ProjectSettings);
 		}
+		// Declared at start-up, read by the controls at every tooltip.
+		GLOBAL_DEF("display/mouse_cursor/tooltip_position_offset", Point2(10, 10));
 		// As start-up does: the PNG decoder before the scene types, whose
 		// default theme decodes its images; the theme's textures live in the
 		// server they were made in, so that one is only the registration's

@@ -359,6 +359,32 @@ TEST_F(GuiRoutingTest, ACustomTooltipSizedByItsCustomMinimumStaysInsideTheViewpo
 	EXPECT_EQ(popup->get_position(), Vector2(120, 170));
 }
 
+// The offset is the setting as it stands at each placement: once cleared,
+// the store reports it missing and the popup sits at the pointer; declared
+// again, the next popup is beside the pointer again.
+TEST_F(GuiRoutingTest, TooltipOffsetIsTheSettingReadAtEachPlacement) {
+	const char *offset_setting = "display/mouse_cursor/tooltip_position_offset";
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	LogControl *host = control(root(), "host", Rect2(100, 100, 100, 50));
+	host->set_tooltip("tip");
+	ps->clear(offset_setting);
+	motion(Vector2(121, 121));
+	frame(0.6f);
+	Control *popup = gui()->get_tooltip_popup();
+	ASSERT_NE(popup, nullptr);
+	EXPECT_EQ(popup->get_global_position(), Vector2(121, 121));
+	EXPECT_TRUE(errors.has("Property not found: " + std::string(offset_setting))) << errors.last();
+
+	GLOBAL_DEF(offset_setting, Point2(10, 10));
+	motion(Vector2(50, 50)); // off the host: dismissed
+	frame();
+	motion(Vector2(122, 122));
+	frame(0.6f);
+	popup = gui()->get_tooltip_popup();
+	ASSERT_NE(popup, nullptr);
+	EXPECT_EQ(popup->get_global_position(), Vector2(132, 132));
+}
+
 TEST_F(GuiRoutingTest, HandlersThatFreeControlsDuringTheWalksAreSafe) {
 	LogControl *parent = control(root(), "parent", Rect2(0, 0, 100, 100));
 	parent->set_mouse_filter(Control::MOUSE_FILTER_PASS);
