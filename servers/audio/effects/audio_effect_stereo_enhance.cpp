@@ -23,6 +23,19 @@ void AudioEffectStereoEnhanceInstance::process(const AudioFrame *p_src_frames, A
 	if (p_frame_count <= 0) {
 		return;
 	}
+	if (delay_ring.empty()) {
+		// The ring was refused at creation: widening still applies, the
+		// delay and the surround, which both live in the ring, do not.
+		for (int i = 0; i < p_frame_count; i++) {
+			const float l = p_src_frames[i].l;
+			const float r = p_src_frames[i].r;
+			const float m = (l + r) * 0.5f;
+			p_dst_frames[i].l = (l - m) * k + m;
+			p_dst_frames[i].r = (r - m) * k + m;
+		}
+		ring_pos += (uint32_t)p_frame_count;
+		return;
+	}
 	float *ring = delay_ring.ptrw();
 	const uint32_t p = ring_pos;
 	for (int i = 0; i < p_frame_count; i++) {
@@ -52,8 +65,12 @@ Ref<AudioEffectInstance> AudioEffectStereoEnhance::instance() {
 	ins.instance();
 	ins->base = Ref<AudioEffectStereoEnhance>(this);
 	const uint32_t size = audio_ring_size_above((int)(audio_effect_mix_rate() * 0.052f));
+	// A refused ring (reported by the allocator) leaves the Vector empty and
+	// its pointer null: the instance then runs without one (see process).
+	if (ins->delay_ring.resize(size) != OK) {
+		return ins;
+	}
 	ins->ring_mask = size - 1;
-	ins->delay_ring.resize(size);
 	float *ring = ins->delay_ring.ptrw();
 	for (uint32_t i = 0; i < size; i++) {
 		ring[i] = 0.0f;

@@ -6,7 +6,8 @@
 // or, with surround on, adds a delayed mid to the left and takes it from
 // the right. The delay ring covers 52 ms at the rate of instance(); a
 // longer or negative delay is taken modulo the ring, so it never reads
-// outside it. Cells not yet written read as silence.
+// outside it. Cells not yet written read as silence. Without a ring (its
+// allocation refused) only the widening applies.
 
 #include "servers/audio/audio_effect.h"
 
@@ -19,7 +20,7 @@ class AudioEffectStereoEnhanceInstance : public AudioEffectInstance {
 	friend class AudioEffectStereoEnhance;
 
 	Ref<AudioEffectStereoEnhance> base;
-	Vector<float> delay_ring; // ring_mask + 1 entries, zeroed at creation
+	Vector<float> delay_ring; // ring_mask + 1 entries, zeroed at creation; empty if refused
 	uint32_t ring_pos = 0; // position of the next block's first frame; used masked
 	uint32_t ring_mask = 0;
 

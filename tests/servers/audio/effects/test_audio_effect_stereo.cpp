@@ -3,6 +3,7 @@
 #include "servers/audio/effects/audio_effect_stereo_enhance.h"
 #include "tests/servers/audio/audio_test_driver.h"
 #include "tests/servers/audio/effects/effect_signal.h"
+#include "tests/support/allocation_cap.h"
 
 #include "core/object/class_db.h"
 
@@ -83,6 +84,38 @@ TEST_F(AudioEffectStereoTest, StereoEnhanceWidensNarrowsAndDelays) {
 	fx->set_surround(0);
 	out = run_effect(fx, in);
 	EXPECT_TRUE(std::isfinite(out[2999].r));
+}
+
+// At 10 MHz the ring would be 2^19 floats (2 MiB), over the cap: refused.
+// The instance then has no delay line and must not write into the missing
+// ring; the widening still holds and the delay and surround pass nothing.
+TEST_F(AudioEffectStereoTest, StereoEnhanceWithItsRingRefusedOnlyWidens) {
+	if (!in_allocation_capped_child("AudioEffectStereoTest.StereoEnhanceWithItsRingRefusedOnlyWidens")) {
+		return;
+	}
+	driver.rate = 10000000;
+	Ref<AudioEffectStereoEnhance> fx;
+	fx.instance();
+	fx->set_pan_pullout(2);
+	fx->set_time_pullout(1);
+	Ref<AudioEffectInstance> ins;
+	{
+		ErrorCapture errors;
+		ins = fx->instance();
+		EXPECT_GE(errors.count(), 1u); // the allocator's refusal
+	}
+	ASSERT_TRUE(ins.is_valid());
+	std::vector<AudioFrame> in(3000);
+	for (int i = 0; i < 3000; i++) {
+		in[i] = AudioFrame((float)i, -(float)i / 2);
+	}
+	for (float surround : { 0.0f, 1.0f }) {
+		fx->set_surround(surround);
+		const std::vector<AudioFrame> out = run_instance(ins, in);
+		EXPECT_FLOAT_EQ(out[2000].l, 3500.0f) << surround;
+		EXPECT_FLOAT_EQ(out[2000].r, -2500.0f) << surround;
+	}
+	end_allocation_capped_body();
 }
 
 } // namespace
