@@ -540,17 +540,23 @@ TEST(BulletPhysicsServer, AnAreaPutIntoItsSpaceAgainFindsWhatIsInsideAnew) {
 	EXPECT_EQ(recorder.events[1].rid, ball);
 }
 
-TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
-	BulletWorld w;
-	w.body(PS::BODY_MODE_STATIC, w.box_shape(Vector3(5, 0.5, 5)), Vector3(0, -0.5, 0));
+// A kinematic body whose one shape is a ray of length 1 pointing down
+// (local +Z turned onto -Y), in the world's space.
+static RID downward_ray_body(BulletWorld &w) {
 	Dictionary ray;
 	ray["length"] = 1.0;
 	ray["slips_on_slope"] = false;
 	const RID legs = w.server->body_create(PS::BODY_MODE_KINEMATIC);
 	w.own(legs);
-	// Pointing down: local +Z turned onto -Y.
 	w.server->body_add_shape(legs, w.shape(PS::SHAPE_RAY, ray), Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
 	w.server->body_set_space(legs, w.space);
+	return legs;
+}
+
+TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
+	BulletWorld w;
+	w.body(PS::BODY_MODE_STATIC, w.box_shape(Vector3(5, 0.5, 5)), Vector3(0, -0.5, 0));
+	const RID legs = downward_ray_body(w);
 	w.run(1);
 
 	PS::SeparationResult results[8];
@@ -590,13 +596,7 @@ TEST(BulletPhysicsServer, RaySeparationPushesPastTheLastRecord) {
 		for (int i = 0; i < c.floors; i++) {
 			w.body(PS::BODY_MODE_STATIC, slab, Vector3(0, -0.5, 0));
 		}
-		Dictionary ray;
-		ray["length"] = 1.0;
-		ray["slips_on_slope"] = false;
-		const RID legs = w.server->body_create(PS::BODY_MODE_KINEMATIC);
-		w.own(legs);
-		w.server->body_add_shape(legs, w.shape(PS::SHAPE_RAY, ray), Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
-		w.server->body_set_space(legs, w.space);
+		const RID legs = downward_ray_body(w);
 		w.run(1);
 
 		PS::SeparationResult results[8];
