@@ -272,7 +272,7 @@ bool RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 		// is not drawn rather than overrunning it.
 		GLsizeiptr bytes = GLsizeiptr(count) * 12;
 		for (const Stream &s : streams) {
-			if (s.data && s.length >= count) {
+			if (s.data) {
 				bytes += GLsizeiptr(count) * s.components * 4;
 			}
 		}
@@ -283,14 +283,18 @@ bool RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 		storage->info.current_counts.vertices += count;
 		GLintptr offset = 0;
 		for (const Stream &s : streams) {
-			// An array shorter than the vertices is left out rather than read past.
-			if (!s.data || s.length < count) {
+			// An array that started after some vertices is spread over all
+			// of them (Chunk::attribute_over_vertices). Left out, its
+			// vertices would read the constant value whatever set the
+			// attribute last (a canvas modulate, another draw) left on it.
+			const float *data = Gles2GeomStorage::Immediate::Chunk::attribute_over_vertices(s.data, s.length, s.components, count, state.immediate_scratch);
+			if (!data) {
 				gl.DisableVertexAttribArray(s.location);
 				continue;
 			}
 			const GLsizeiptr size = GLsizeiptr(count) * s.components * 4;
 			gl.EnableVertexAttribArray(s.location);
-			gl.BufferSubData(GL_ARRAY_BUFFER, offset, size, s.data);
+			gl.BufferSubData(GL_ARRAY_BUFFER, offset, size, data);
 			gl.VertexAttribPointer(s.location, s.components, GL_FLOAT, GL_FALSE, s.components * 4, reinterpret_cast<const void *>(uintptr_t(offset)));
 			offset += size;
 		}

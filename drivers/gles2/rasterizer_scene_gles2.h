@@ -52,6 +52,9 @@ public:
 		GLuint sky_vertex_buffer = 0; // 96 bytes, filled by each sky draw
 		GLuint immediate_vertex_buffer = 0;
 		int immediate_buffer_size = 0; // bytes
+		// An immediate attribute array spread over its chunk's vertices
+		// before upload, when it started after some of them.
+		LocalVector<float, uint32_t> immediate_scratch;
 
 		Color default_bg = Color(0, 0, 0, 1);
 		Color default_ambient = Color(0, 0, 0, 1);

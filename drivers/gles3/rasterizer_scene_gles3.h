@@ -85,6 +85,9 @@ public:
 		GLuint immediate_buffer = 0;
 		GLsizeiptr immediate_buffer_size = 0; // bytes; a chunk's arrays must fit
 		GLuint immediate_vertex_array = 0;
+		// An immediate attribute array spread over its chunk's vertices
+		// before upload, when it started after some of them.
+		LocalVector<float, uint32_t> immediate_scratch;
 
 		int ubo_light_size = LIGHT_DATA_SIZE;
 		uint8_t *spot_array_staging = nullptr; // max_ubo_lights entries, owned

@@ -547,28 +547,33 @@ bool RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 					texture->render_target->used_in_frame = true;
 				}
 				gl_bind_chunk_texture(texture != nullptr, texture ? texture->target : GL_TEXTURE_2D, texture ? texture->tex_id : 0, state.current_main_tex, restore_tex);
-				// Each array after the other from offset 0, tightly packed.
+				// Each array after the other from offset 0, tightly packed,
+				// one entry per vertex: an array that started late is
+				// spread over all of them (Chunk::attribute_over_vertices),
+				// not uploaded short, where its last vertices would read
+				// the bytes an earlier chunk left behind.
 				GLintptr offset = 0;
-				auto put = [&](GLuint p_attrib, int p_components, const void *p_data, int p_count) {
-					if (!p_count) {
+				auto put = [&](GLuint p_attrib, int p_components, const float *p_data, int p_count) {
+					const float *data = S::Immediate::Chunk::attribute_over_vertices(p_data, p_count, p_components, vertices, state.immediate_scratch);
+					if (!data) {
 						gl.DisableVertexAttribArray(p_attrib);
 						return false;
 					}
-					const GLsizeiptr size = GLsizeiptr(MIN(p_count, vertices)) * p_components * GLsizeiptr(sizeof(float));
-					gl.BufferSubData(GL_ARRAY_BUFFER, offset, size, p_data);
+					const GLsizeiptr size = GLsizeiptr(vertices) * p_components * GLsizeiptr(sizeof(float));
+					gl.BufferSubData(GL_ARRAY_BUFFER, offset, size, data);
 					gl.EnableVertexAttribArray(p_attrib);
 					gl.VertexAttribPointer(p_attrib, p_components, GL_FLOAT, GL_FALSE, p_components * sizeof(float), (const void *)offset);
-					offset += GLsizeiptr(vertices) * p_components * GLsizeiptr(sizeof(float));
+					offset += size;
 					return true;
 				};
-				put(1, 3, c.normals.ptr(), c.normals.size());
-				put(2, 4, c.tangents.ptr(), c.tangents.size());
-				if (!put(3, 4, c.colors.ptr(), c.colors.size())) {
+				put(1, 3, c.normals.empty() ? nullptr : &c.normals[0].x, c.normals.size());
+				put(2, 4, c.tangents.empty() ? nullptr : &c.tangents[0].normal.x, c.tangents.size());
+				if (!put(3, 4, c.colors.empty() ? nullptr : &c.colors[0].r, c.colors.size())) {
 					gl.VertexAttrib4f(3, 1, 1, 1, 1);
 				}
-				put(4, 2, c.uvs.ptr(), c.uvs.size());
-				put(5, 2, c.uvs2.ptr(), c.uvs2.size());
-				put(0, 3, c.vertices.ptr(), vertices);
+				put(4, 2, c.uvs.empty() ? nullptr : &c.uvs[0].x, c.uvs.size());
+				put(5, 2, c.uvs2.empty() ? nullptr : &c.uvs2[0].x, c.uvs2.size());
+				put(0, 3, &c.vertices[0].x, vertices);
 				gl.DrawArrays(gl_primitive_modes[c.primitive], 0, vertices);
 				drew = true;
 			}

@@ -128,38 +128,36 @@ void RasterizerStorageCommon::immediate_vertex(RID p_immediate, const Vector3 &p
 	c.vertices.push_back(p_vertex);
 }
 
-namespace {
-// Starts recording an attribute in the current chunk: vertices already
-// added take the first value too, so every array is as long as the vertex
-// array. The draws upload each array from vertex 0: a shorter one would
-// put its first value on the earliest vertex and leave the last vertices
-// reading whatever an earlier chunk left in the buffer.
-template <class T>
-void immediate_start_attribute(RasterizerStorageCommon::Immediate *p_im, uint32_t p_bit, Vector<T> &r_array, const T &p_value) {
-	if (p_im->mask & p_bit) {
-		return;
+const float *RasterizerStorageCommon::Immediate::Chunk::attribute_over_vertices(const float *p_data, int p_length, int p_components, int p_vertices, LocalVector<float, uint32_t> &r_scratch) {
+	if (p_length <= 0) {
+		return nullptr;
 	}
-	const int vertices = p_im->chunks.back()->get().vertices.size();
-	for (int i = r_array.size(); i < vertices; i++) {
-		r_array.push_back(p_value);
+	if (p_length >= p_vertices) {
+		return p_data;
 	}
-	p_im->mask |= p_bit;
+	const int missing = p_vertices - p_length;
+	r_scratch.resize(uint32_t(p_vertices) * uint32_t(p_components));
+	float *w = r_scratch.ptr();
+	for (int i = 0; i < missing; i++) {
+		memcpy(w + size_t(i) * p_components, p_data, sizeof(float) * p_components);
+	}
+	memcpy(w + size_t(missing) * p_components, p_data, sizeof(float) * p_components * size_t(p_length));
+	return w;
 }
-} // namespace
 
-#define QV_COMMON_IMMEDIATE_SETTER(m_name, m_type, m_current, m_bit, m_array) \
+#define QV_COMMON_IMMEDIATE_SETTER(m_name, m_type, m_current, m_bit)           \
 	void RasterizerStorageCommon::m_name(RID p_immediate, m_type p_value) {    \
 		Immediate *im = immediate_owner.get_or_null(p_immediate);             \
 		ERR_FAIL_COND(!im);                                                   \
 		ERR_FAIL_COND(!im->building);                                         \
 		m_current = p_value;                                                  \
-		immediate_start_attribute(im, m_bit, im->chunks.back()->get().m_array, m_current); \
+		im->mask |= m_bit;                                                    \
 	}
-QV_COMMON_IMMEDIATE_SETTER(immediate_normal, const Vector3 &, immediate_current.normal, RedoruRezize::ARRAY_FORMAT_NORMAL, normals)
-QV_COMMON_IMMEDIATE_SETTER(immediate_tangent, const Plane &, immediate_current.tangent, RedoruRezize::ARRAY_FORMAT_TANGENT, tangents)
-QV_COMMON_IMMEDIATE_SETTER(immediate_color, const Color &, immediate_current.color, RedoruRezize::ARRAY_FORMAT_COLOR, colors)
-QV_COMMON_IMMEDIATE_SETTER(immediate_uv, const Vector2 &, immediate_current.uv, RedoruRezize::ARRAY_FORMAT_TEX_UV, uvs)
-QV_COMMON_IMMEDIATE_SETTER(immediate_uv2, const Vector2 &, immediate_current.uv2, RedoruRezize::ARRAY_FORMAT_TEX_UV2, uvs2)
+QV_COMMON_IMMEDIATE_SETTER(immediate_normal, const Vector3 &, immediate_current.normal, RedoruRezize::ARRAY_FORMAT_NORMAL)
+QV_COMMON_IMMEDIATE_SETTER(immediate_tangent, const Plane &, immediate_current.tangent, RedoruRezize::ARRAY_FORMAT_TANGENT)
+QV_COMMON_IMMEDIATE_SETTER(immediate_color, const Color &, immediate_current.color, RedoruRezize::ARRAY_FORMAT_COLOR)
+QV_COMMON_IMMEDIATE_SETTER(immediate_uv, const Vector2 &, immediate_current.uv, RedoruRezize::ARRAY_FORMAT_TEX_UV)
+QV_COMMON_IMMEDIATE_SETTER(immediate_uv2, const Vector2 &, immediate_current.uv2, RedoruRezize::ARRAY_FORMAT_TEX_UV2)
 #undef QV_COMMON_IMMEDIATE_SETTER
 
 void RasterizerStorageCommon::immediate_end(RID p_immediate) {

@@ -34,6 +34,7 @@
 // Every call runs on the rendering thread, as in every driver.
 
 #include "core/templates/list.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/rid_owner.h"
 #include "servers/visual/rasterizer.h"
 
@@ -105,13 +106,24 @@ public:
 			RID texture;
 			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
 			Vector<Vector3> vertices;
-			// Each attribute array is empty or as long as vertices: a
-			// value first set after some vertices is given to those too.
+			// An attribute array holds one entry for each vertex added
+			// after the attribute was first set in the chunk, so it can be
+			// shorter than vertices: its entries belong to the last ones.
 			Vector<Vector3> normals;
 			Vector<Plane> tangents;
 			Vector<Color> colors;
 			Vector<Vector2> uvs;
 			Vector<Vector2> uvs2;
+
+			// The p_vertices entries of p_components floats that an
+			// attribute array of p_length entries (p_data) gives the
+			// chunk's vertices when drawn: a short array keeps its entries
+			// for the last vertices and the vertices before take its first
+			// one, so a draw neither reads past the array nor picks up what
+			// an earlier chunk left in the buffer. p_data itself when the
+			// array covers every vertex, null when it is empty, else the
+			// entries written into r_scratch.
+			static const float *attribute_over_vertices(const float *p_data, int p_length, int p_components, int p_vertices, LocalVector<float, uint32_t> &r_scratch);
 		};
 		List<Chunk> chunks;
 		bool building = false; // between begin and end

@@ -845,6 +845,46 @@ TEST_F(GLES2SceneDrawTest, AnImmediateChunkOfNoKnownPrimitiveDrawsAsTriangles) {
 	storage->free(im);
 }
 
+// A chunk's colour array holds colours only for the vertices after the
+// first colour, so it can be shorter than the vertices. Drawn, the earlier
+// vertices take its first colour. Left out, every vertex would take the
+// constant value whatever set the attribute last left on it, not red.
+TEST_F(GLES2SceneDrawTest, AColourFirstGivenAfterAVertexColoursTheVerticesBeforeIt) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const struct {
+		const char *order;
+		int first_coloured; // the vertex the red is given before
+	} cases[] = {
+		{ "vertex, red, vertex, vertex", 1 },
+		{ "vertex, vertex, red, vertex", 2 },
+	};
+	const Vector3 corners[3] = { Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(-1, 1, 0) };
+	const int corner_pixels[3][2] = { { 9, 45 }, { 52, 45 }, { 9, 2 } };
+	DrawInstance *inst = make_instance(RID(), make_spatial_material("shader_type spatial;\nrender_mode unshaded, cull_disabled;\nvoid fragment() { ALBEDO = COLOR.rgb; }\n"));
+	inst->base_type = RedoruRezize::INSTANCE_IMMEDIATE;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.order);
+		const RID im = storage->immediate_create();
+		storage->immediate_begin(im, RedoruRezize::PRIMITIVE_TRIANGLES, RID());
+		for (int k = 0; k < 3; k++) {
+			if (k == c.first_coloured) {
+				storage->immediate_color(im, Color(1, 0, 0));
+			}
+			storage->immediate_vertex(im, corners[k]);
+		}
+		storage->immediate_end(im);
+		inst->base = im;
+		errors->clear();
+		const std::vector<Pixel2> px = draw();
+		for (int k = 0; k < 3; k++) {
+			EXPECT_TRUE(pixel2_near(at(px, corner_pixels[k][0], corner_pixels[k][1]), { 255, 0, 0, 255 })) << "corner " << k;
+		}
+		EXPECT_EQ(errors->count(), 0u) << errors->last();
+		inst->base = RID();
+		storage->free(im);
+	}
+}
+
 // ---- software skinning ----
 
 TEST_F(GLES2SceneDrawTest, CpuSkinningBlendsTheWeightedBonesOfEachVertex) {

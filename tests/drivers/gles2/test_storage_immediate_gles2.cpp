@@ -29,16 +29,19 @@ TEST_F(GLES2StorageTest, ImmediateChunksAndTheirBox) {
 	EXPECT_TRUE(first.normals.empty());
 
 	// The mask restarts at every begin; the current values carry on. A value
-	// first set after a vertex is given to that vertex too.
+	// first set after a vertex is recorded for the vertices after it only.
 	storage->immediate_begin(im, RZ::PRIMITIVE_LINES, RID());
 	storage->immediate_vertex(im, Vector3(10, 0, 0));
 	storage->immediate_uv(im, Vector2(0.5f, 0.25f));
 	storage->immediate_vertex(im, Vector3(0, 0, 0));
+	storage->immediate_vertex(im, Vector3(0, 1, 0));
 	storage->immediate_end(im);
 	const S::Immediate::Chunk &second = record->chunks.back()->get();
 	EXPECT_TRUE(second.colors.empty());
+	EXPECT_EQ(second.vertices.size(), 3);
 	ASSERT_EQ(second.uvs.size(), 2);
 	EXPECT_EQ(second.uvs[0], Vector2(0.5f, 0.25f));
+	EXPECT_EQ(second.uvs[1], Vector2(0.5f, 0.25f));
 	// A second chunk grows the box instead of resetting it.
 	EXPECT_EQ(storage->immediate_get_aabb(im), AABB(Vector3(-1, 0, 0), Vector3(11, 2, 5)));
 

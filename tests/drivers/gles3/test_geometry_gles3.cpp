@@ -591,12 +591,13 @@ TEST_F(GLGeometryTest, ImmediateChunksTakeAttributesSetBeforeEachVertex) {
 	storage->immediate_vertex(x, Vector3(0, 0, 3));
 	const S::Immediate *im = storage->immediate_owner.get_or_null(x);
 	const S::Immediate::Chunk &c = im->chunks.front()->get();
-	// A colour first given after a vertex is given to that vertex too: every
-	// array the draw streams is as long as the vertices.
+	// A colour first given after a vertex is recorded for the vertices that
+	// follow only: the colour array is one shorter than the vertices.
 	EXPECT_EQ(c.vertices.size(), 3);
-	ASSERT_EQ(c.colors.size(), 3);
+	ASSERT_EQ(c.colors.size(), 2);
 	EXPECT_EQ(c.colors[0], Color(1, 0, 0, 1));
-	EXPECT_EQ(c.colors[2], Color(0, 0, 1, 1));
+	EXPECT_EQ(c.colors[1], Color(0, 0, 1, 1));
+	EXPECT_TRUE(c.normals.empty());
 	EXPECT_EQ(storage->immediate_get_aabb(x), AABB(Vector3(-1, 0, 0), Vector3(2, 2, 3)));
 	errors->clear();
 	storage->immediate_clear(x);

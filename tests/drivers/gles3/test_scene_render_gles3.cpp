@@ -819,40 +819,61 @@ TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAFullScreenCopyFini
 
 namespace QV_TEST_UNIT {
 
-// A colour first given after a vertex is that vertex's too. Drawn as the
-// colours were given (one fewer than the vertices, uploaded from vertex 0),
-// the corner after would take the next colour and the last corner the
-// bytes the blue chunk before left in the buffer.
+// A chunk records a colour only for the vertices after it was first given,
+// so its colour array can be shorter than its vertices. Drawn, the array
+// keeps its colours for the last vertices and the ones before take its
+// first colour. Uploaded short from vertex 0, the last corners would take
+// the next colour or the blue the chunk before left in the buffer.
 TEST_F(GLSceneRenderTest, AColourFirstGivenAfterAVertexColoursThatVertexToo) {
-	const RID im = keep(storage->immediate_create());
-	storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
-	for (int k = 0; k < 3; k++) {
-		storage->immediate_color(im, Color(0, 0, 1));
-		storage->immediate_vertex(im, Vector3(50 + k, 50, 0)); // outside the view
+	const Color none(-1, -1, -1);
+	const Color red(1, 0, 0), green(0, 1, 0);
+	const struct {
+		const char *order;
+		Color before[3]; // the colour given before each vertex, or none
+		int expect[3]; // the channel that is all but full at each corner
+	} cases[] = {
+		{ "vertex, red, vertex, green, vertex", { none, red, green }, { 0, 0, 1 } },
+		{ "vertex, red, vertex, vertex", { none, red, none }, { 0, 0, 0 } },
+		{ "vertex, vertex, green, vertex", { none, none, green }, { 1, 1, 1 } },
+	};
+	const Vector3 corners[3] = { Vector3(-2, -2, 0), Vector3(2, -2, 0), Vector3(-2, 2, 0) };
+	const int corner_pixels[3][2] = { { 1, 30 }, { 29, 30 }, { 1, 2 } };
+	const RID shader_colour = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = COLOR.rgb; }");
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.order);
+		const RID im = keep(storage->immediate_create());
+		storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
+		for (int k = 0; k < 3; k++) {
+			storage->immediate_color(im, Color(0, 0, 1));
+			storage->immediate_vertex(im, Vector3(50 + k, 50, 0)); // outside the view
+		}
+		storage->immediate_end(im);
+		storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
+		for (int k = 0; k < 3; k++) {
+			if (c.before[k] != none) {
+				storage->immediate_color(im, c.before[k]);
+			}
+			storage->immediate_vertex(im, corners[k]);
+		}
+		storage->immediate_end(im);
+		Scene3DInstance *instance = instance_of(im, RR::INSTANCE_IMMEDIATE);
+		instance->material_override = shader_colour;
+		errors->clear();
+		const std::vector<Pixel> px = render({ instance });
+		// Near each corner its own colour is nearly all.
+		for (int k = 0; k < 3; k++) {
+			const Pixel &p = at(px, corner_pixels[k][0], corner_pixels[k][1]);
+			const int channels[3] = { p.r, p.g, p.b };
+			EXPECT_GT(channels[c.expect[k]], 200) << "corner " << k;
+			EXPECT_LT(p.b, 60) << "corner " << k;
+		}
+		EXPECT_EQ(errors->count(), 0u) << errors->last();
 	}
-	storage->immediate_end(im);
-	storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
-	storage->immediate_vertex(im, Vector3(-2, -2, 0));
-	storage->immediate_color(im, Color(1, 0, 0));
-	storage->immediate_vertex(im, Vector3(2, -2, 0));
-	storage->immediate_color(im, Color(0, 1, 0));
-	storage->immediate_vertex(im, Vector3(-2, 2, 0));
-	storage->immediate_end(im);
-	Scene3DInstance *instance = instance_of(im, RR::INSTANCE_IMMEDIATE);
-	instance->material_override = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = COLOR.rgb; }");
-	errors->clear();
-	const std::vector<Pixel> px = render({ instance });
-	// Near each corner its own colour is nearly all: red, red, green.
-	EXPECT_GT(at(px, 1, 30).r, 200);
-	EXPECT_GT(at(px, 29, 30).r, 200);
-	EXPECT_GT(at(px, 1, 2).g, 200);
-	EXPECT_LT(at(px, 1, 2).b, 60);
-	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 TEST_F(GLSceneRenderTest, ImmediateChunksDrawInTheirColoursAndOneTooLargeForTheBufferIsSkipped) {
 	// Chunk 1: the left half, its colour given only from the second vertex
-	// on (the first takes white). Chunk 2: more vertices than the immediate
+	// on (the first takes that colour too). Chunk 2: more vertices than the immediate
 	// buffer holds, all far outside the view. Chunk 3: the top right
 	// quarter in blue, drawn after the skipped one.
 	const RID im = keep(storage->immediate_create());
