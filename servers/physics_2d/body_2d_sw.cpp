@@ -524,7 +524,6 @@ void Body2DSW::clear_constraint_map() {
 	// memory (its partner's island walk, its own destructor), and in another
 	// space the body would still be held by a joint it does not know of.
 	// Pairs need no telling: they go with the body's broadphase entries.
-	take_joints_back();
 	LocalVector<Constraint2DSW *> joints;
 	for (Map<Constraint2DSW *, int, ConstraintOrder>::Element *E = constraint_map.front(); E; E = E->next()) {
 		joints.push_back(E->key());
@@ -533,29 +532,6 @@ void Body2DSW::clear_constraint_map() {
 		joints[i]->detach_body(this);
 	}
 	constraint_map.clear();
-}
-
-void Body2DSW::set_joints_aside() {
-	Map<Constraint2DSW *, int, ConstraintOrder>::Element *E = constraint_map.front();
-	while (E) {
-		Map<Constraint2DSW *, int, ConstraintOrder>::Element *next = E->next();
-		Constraint2DSW *c = E->key();
-		const int index = E->value();
-		constraint_map.erase(E);
-		// Pairs go with the broadphase entries; the joints go on holding
-		// the body, which may come back.
-		if (c->is_joint()) {
-			joints_aside[c] = index;
-		}
-		E = next;
-	}
-}
-
-void Body2DSW::take_joints_back() {
-	for (Map<Constraint2DSW *, int, ConstraintOrder>::Element *E = joints_aside.front(); E; E = E->next()) {
-		constraint_map[E->key()] = E->value();
-	}
-	joints_aside.clear();
 }
 
 Body2DSW::Body2DSW() :

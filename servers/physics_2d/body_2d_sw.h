@@ -63,8 +63,6 @@ class Body2DSW : public CollisionObject2DSW {
 	Transform2D new_transform; // a kinematic body's target
 
 	Map<Constraint2DSW *, int, ConstraintOrder> constraint_map; // constraint -> this body's index in it
-	Map<Constraint2DSW *, int, ConstraintOrder> joints_aside; // the joints of constraint_map while out of a space
-	uint32_t left_space_id = 0; // while in no space: the id of the space the server last took it out of
 
 	struct AreaCMP {
 		Area2DSW *area;
@@ -177,19 +175,12 @@ public:
 	QV_FORCE_INLINE void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
 	QV_FORCE_INLINE void remove_constraint(Constraint2DSW *p_constraint) {
 		constraint_map.erase(p_constraint);
-		joints_aside.erase(p_constraint);
 	}
 	const Map<Constraint2DSW *, int, ConstraintOrder> &get_constraint_map() const { return constraint_map; }
-	// Both empty the constraint map before the body changes space, so that
-	// leaving wakes no neighbour through it. clear_constraint_map, for a body
-	// freed or going to another space, also detaches every joint, the ones
-	// set aside included. set_joints_aside, for a body leaving for no space,
-	// keeps its joints for take_joints_back, should it come back.
+	// Empties the constraint map before the body is freed or changes space
+	// (so that leaving wakes no neighbour through it), and detaches every
+	// joint of it.
 	void clear_constraint_map();
-	void set_joints_aside();
-	void take_joints_back();
-	QV_FORCE_INLINE void set_left_space_id(uint32_t p_id) { left_space_id = p_id; }
-	QV_FORCE_INLINE uint32_t get_left_space_id() const { return left_space_id; }
 
 	QV_FORCE_INLINE void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	QV_FORCE_INLINE bool get_omit_force_integration() const { return omit_force_integration; }

@@ -50,7 +50,6 @@ public:
 	// A body going away or leaving its space: joints let go of it (and
 	// answer true); pairs are removed by the broadphase instead.
 	virtual bool detach_body(Body2DSW *p_body) { return false; }
-	virtual bool is_joint() const { return false; }
 
 	virtual bool setup(real_t p_step) = 0;
 	virtual void solve(real_t p_step) = 0;

@@ -34,7 +34,6 @@ public:
 
 	virtual Physics2DServer::JointType get_type() const = 0;
 	bool detach_body(Body2DSW *p_body) override;
-	bool is_joint() const override { return true; }
 
 	Joint2DSW(Body2DSW *p_a, Body2DSW *p_b);
 	~Joint2DSW() override;

@@ -484,32 +484,19 @@ RID Physics2DServerSW::body_create() {
 void Physics2DServerSW::body_set_space(RID p_body, RID p_space) {
 	GET_BODY(p_body);
 	ERR_FAIL_COND(!body);
-	Space2DSW *space = nullptr;
-	if (p_space.is_valid()) {
-		space = space_owner.get_or_null(p_space);
-		ERR_FAIL_COND(!space);
-	}
+	// A RID that names no space, the empty one or any other, means none.
+	Space2DSW *space = space_owner.get_or_null(p_space);
 	if (body->get_space() == space) {
 		return; // pointless
 	}
 	// The constraint map is emptied first, so that leaving wakes nothing
-	// through it. Joints let go of a body that goes to another space,
-	// straight or by way of none (see clear_constraint_map). One that leaves
-	// its space and comes back keeps its joints and is held by them as
-	// before: they are only set aside meanwhile. Forgetting them on the
-	// body's side alone would not do: the joint would still act on the body
-	// but, no longer listed by it, go on holding it once freed.
-	if (!space) {
-		body->set_left_space_id(body->get_space()->get_self().get_id());
-		body->set_joints_aside();
-	} else {
-		if (!body->get_space() && body->get_left_space_id() == space->get_self().get_id()) {
-			body->take_joints_back();
-		} else {
-			body->clear_constraint_map();
-		}
-		body->set_left_space_id(0);
-	}
+	// through it. The joints are told too, wherever the body goes (out of
+	// its space included, so that back in it none holds it): each lets go
+	// of both its bodies. Only forgotten on the body's side, a joint would
+	// keep its pointer to the body, and once the body is freed its
+	// partner's island walk and its own destruction would read freed
+	// memory (see clear_constraint_map).
+	body->clear_constraint_map();
 	body->set_space(space);
 }
 

@@ -262,6 +262,31 @@ TEST(Physics2DServerApi, FreeingASpaceKeepsItsObjectsAndAShapeLeavesItsUsers) {
 	EXPECT_EQ(errors.count(), 1u);
 }
 
+// A handle that names no space, whatever it names, is no space: the body
+// leaves its own, as for the empty handle, with nothing reported.
+TEST(Physics2DServerApi, ABodyGivenAHandleOfNoSpaceLeavesItsSpace) {
+	PhysicsWorld w(0);
+	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
+	const RID freed_space = w.server->space_create();
+	w.server->free(freed_space);
+	const struct {
+		const char *what;
+		RID handle;
+	} cases[] = {
+		{ "a body's handle", w.keep(w.server->body_create()) },
+		{ "a freed space's handle", freed_space },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(0, 0));
+		ErrorCapture errors(true);
+		w.server->body_set_space(b, c.handle);
+		EXPECT_EQ(w.server->body_get_space(b), RID());
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		w.free(b);
+	}
+}
+
 TEST(Physics2DServerApi, DirectBodyStateKeptPastFreeReadsNothing) {
 	PhysicsWorld w(0);
 	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
