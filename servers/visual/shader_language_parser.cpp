@@ -1442,6 +1442,27 @@ Error ShaderLanguage::_parse_for(BlockNode *p_block, const Map<StringName, Built
 	if (!_expect(TK_PARENTHESIS_OPEN, "Expected '(' after for")) {
 		return ERR_PARSE_ERROR;
 	}
+	// The initialiser is written out as the first part of the GLSL for
+	// header, which takes only a declaration or an expression: a braced
+	// block, an if, a switch, a loop, a return or a discard would parse here
+	// as one statement and give a header such as for (return; ...) that every
+	// GLSL compiler refuses, so the shader would compile and then fail in the
+	// driver. A break, a continue, a case or a default is refused by its own
+	// message in the statement parse below.
+	const TkPos init_pos = _get_tkpos();
+	switch (_get_token().type) {
+		case TK_CURLY_BRACKET_OPEN:
+		case TK_CF_IF:
+		case TK_CF_SWITCH:
+		case TK_CF_DO:
+		case TK_CF_WHILE:
+		case TK_CF_FOR:
+		case TK_CF_RETURN:
+		case TK_CF_DISCARD:
+			return _error("Expected variable declaration or expression as first part of for");
+		default:
+			_set_tkpos(init_pos);
+	}
 	BlockNode *init_block = _new_block(p_block);
 	init_block->single_statement = true;
 	// The initialiser continues no loop, not even one around this for: read

@@ -135,6 +135,18 @@ const CorpusCase corpus[] = {
 	{ "shader_type spatial;\nvoid f() {\n\tfor (int i = 0; i < 2; i++) { for (continue; i < 3; i++) {} }\n}", "Continuing is not allowed here", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfor (int i = 0; i < 2; i++) { for (break; i < 3; i++) {} }\n}", "Breaking is not allowed here", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfor (int i = 0; i < 2; i++) { for (int j = 0; j < 3; j++) {} switch (i) { case 1: continue; } }\n}", "OK", 0 },
+	// A for's initialiser is a declaration or an expression, the only first
+	// parts a GLSL for header takes; any other statement there is refused.
+	{ "shader_type spatial;\nvoid fragment() {\n\tint i;\n\tfor (return; i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid fragment() {\n\tint i;\n\tfor (discard; i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid f() {\n\tint i;\n\tfor ({ i = 0; } i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid f() {\n\tint i;\n\tfor (if (true) i = 0; i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid f() {\n\tint i;\n\tfor (switch (i) { case 0: i = 1; } i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid f() {\n\tint i;\n\tfor (while (false) i++; i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid f() {\n\tint i;\n\tfor (do i++; while (false); i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid f() {\n\tint i;\n\tfor (for (i = 0; i < 1; i++) {} i < 3; i++) {}\n}", "Expected variable declaration or expression as first part of for", 4 },
+	{ "shader_type spatial;\nvoid fragment() {\n\tint i;\n\tfor (i = 0; i < 3; i++) {}\n\tfor (i++; i < 6; i++) {}\n\tfor (const int n = 2, m = 3; i < n * m; i++) {}\n}", "OK", 0 },
+	{ "shader_type spatial;\nvoid f() {\n\tint i;\n\tfor (; i < 3; i++) {}\n}", "Expected expression, found: SEMICOLON", 4 },
 	{ "shader_type spatial;\nvoid vertex() {\n\treturn;\n}", "Using 'return' in 'vertex' processor function results in undefined behavior!", 3 },
 	{ "shader_type spatial;\nvoid vertex() {\n\tif (true) { return; }\n}", "OK", 0 },
 	{ "shader_type spatial;\nfloat f() {\n\treturn;\n}", "Expected return with expression of type 'float'", 3 },
