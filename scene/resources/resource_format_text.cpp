@@ -639,7 +639,9 @@ Error ResourceInteractiveLoaderText::_node_tag(Ref<PackedScene> &p_scene) {
 				for (int i = 0; i < np.get_name_count(); i++) {
 					names.push_back(np.get_name(i));
 				}
-				np = NodePath(names, Vector<StringName>(), false);
+				// Only the "." goes in: the subnames and an absolute path's
+				// root stay as the file gave them.
+				np = NodePath(names, np.get_subnames(), np.is_absolute());
 			}
 			parent = state->add_node_path(np);
 		}

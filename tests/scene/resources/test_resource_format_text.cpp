@@ -323,6 +323,39 @@ TEST_F(TextFormat, ExternalReferencesByAbsoluteFilePath) {
 // Infinite and undefined floats are written as words ("inf", "-inf",
 // "nan", "-nan"); each must read back as its value, and no word may be
 // left over to swallow the sub-resource after it.
+TEST_F(TextFormat, ParentPathGetsALeadingDotAndKeepsTheRest) {
+	const struct {
+		const char *parent;
+		NodePath stored;
+	} cases[] = {
+		{ ".", NodePath(".") },
+		{ "A/B", NodePath("./A/B") },
+		{ "./A", NodePath("./A") },
+		{ "Sub:foo:bar", NodePath("./Sub:foo:bar") },
+		{ "/root/X", NodePath() }, // absolute, [".", "root", "X"]: made below
+	};
+	Vector<StringName> absolute_names;
+	absolute_names.push_back(".");
+	absolute_names.push_back("root");
+	absolute_names.push_back("X");
+	const NodePath absolute(absolute_names, Vector<StringName>(), true);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.parent);
+		dir.write("p.tscn", std::string("[qv_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n"
+										"[node name=\"C\" type=\"Node\" parent=\"") +
+									c.parent + "\"]\n");
+		Ref<PackedScene> scene = ResourceLoader::load("res://p.tscn", "", true);
+		ASSERT_TRUE(scene.is_valid()) << errors.last();
+		// The stored path, as the bundled form and a resave see it.
+		const Array paths = scene->get_state()->get_bundled_scene()["node_paths"];
+		ASSERT_EQ(paths.size(), 1);
+		const NodePath kept = paths[0];
+		const NodePath &stored = c.stored.is_empty() ? absolute : c.stored;
+		EXPECT_EQ(kept, stored) << String(kept).utf8().get_data();
+		EXPECT_EQ(kept.is_absolute(), stored.is_absolute());
+	}
+}
+
 TEST_F(TextFormat, InfiniteAndUndefinedFloatsReadBackWithTheirNeighbours) {
 	dir.write("odd.tscn", "[qv_scene format=2]\n\n"
 						  "[sub_resource type=\"StyleBoxFlat\" id=1]\n"
