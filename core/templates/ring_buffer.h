@@ -89,6 +89,9 @@ public:
 			}
 		}
 		p_size = MIN(left, p_size);
+		// The result counts the values copied: a negative count copies none,
+		// and handing it back would send a caller that advances its
+		// destination by the result backwards.
 		if (p_size <= 0) {
 			return 0;
 		}

@@ -156,7 +156,9 @@ Error Reader::nested(Variant &r_value, int p_depth, Error (Reader::*p_read)(C &,
 }
 
 // A number token, or the words the writer uses for infinite and undefined
-// components ("inf", "nan"; their negatives come as numbers).
+// components ("inf", "nan"; their negatives come as numbers). The writer puts
+// them inside constructors ("Vector2( inf, -inf )"): refusing them here would
+// make a saved scene or resource holding such a value fail to load.
 static bool _number_of(const Token &p_token, Variant &r_value) {
 	if (p_token.kind == VariantParser::TOKEN_NUMBER) {
 		r_value = p_token.value;

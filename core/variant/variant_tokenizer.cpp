@@ -332,7 +332,8 @@ static Error _read_identifier(Stream *p_stream, CharType p_first, Token &r_token
 
 // After a '-', a word (one starting with 'e' is a number's exponent): the
 // writer spells infinite and undefined floats "-inf" and "-nan", which read
-// back as one number. Any other word leaves the '-' a number of its own, 0,
+// back as one number (read as a bare sign, a saved -inf would come back as
+// 0 followed by a stray word). Any other word leaves the '-' a number of its own, 0,
 // as a sign with no digits gives, and the word is the next token.
 static Error _read_negated_word(Stream *p_stream, CharType p_first, Token &r_token) {
 	_read_identifier(p_stream, p_first, r_token);
