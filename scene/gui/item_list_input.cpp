@@ -112,7 +112,7 @@ bool ItemList::_mouse_press(const InputEventMouseButton *p_mb) {
 	for (int i = 0; i < items.size(); i++) {
 		Rect2 rc = items[i].layout_rect;
 		if (i % column_count == column_count - 1) {
-			rc.size.width = control_width - rc.position.x; // past the last column still hits it
+			rc.size.width = control_width; // past the last column still hits it
 		}
 		if (rc.has_point(pos)) {
 			_click_item(p_mb, i);

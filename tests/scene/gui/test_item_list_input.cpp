@@ -108,6 +108,32 @@ TEST_F(ItemListInputTest, SingleSelectClicks) {
 	}
 }
 
+// A press the list gets from past its right edge (the mouse focus it holds
+// through a drag brings such presses) still hits the last column: its hit
+// box is the item's left edge plus the list's whole width.
+TEST_F(ItemListInputTest, APressPastTheRightEdgeHitsTheLastColumn) {
+	watched({ "a", "b", "c", "d" });
+	l->set_max_columns(2);
+	l->set_fixed_column_width(60);
+	redraw(l);
+	int left = 0; // where the second column starts
+	while (left < 200 && l->get_item_at_position(Vector2(left, 8), true) != 1) {
+		left++;
+	}
+	ASSERT_GT(left, 60);
+	ASSERT_LT(left, 200);
+	for (float x : { 190.0f, left + 190.0f }) {
+		Ref<InputEventMouseButton> mb = new_event<InputEventMouseButton>();
+		mb->set_position(Vector2(x, 8) + l->get_stylebox("bg")->get_offset());
+		mb->set_button_index(BUTTON_LEFT);
+		mb->set_pressed(true);
+		l->_gui_input(mb);
+		EXPECT_EQ(signals->take(), Tape({ "item_selected 1" })) << x;
+		l->unselect_all();
+	}
+	memdelete(l);
+}
+
 TEST_F(ItemListInputTest, MultiSelectClicks) {
 	struct Case {
 		const char *what;
