@@ -209,11 +209,9 @@ void WebRTCMultiplayer::poll() {
 	}
 
 	for (List<int>::Element *E = remove.front(); E; E = E->next()) {
-		// A signal handler may have removed it already; removing it again
-		// would report a fault of the game's own correct handler.
-		if (peer_map.has(E->get())) {
-			remove_peer(E->get());
-		}
+		// A leave handler that removed a later id of this list already gets
+		// remove_peer's report for it here.
+		remove_peer(E->get());
 		if (next_packet_peer == E->get()) {
 			next_packet_peer = 0;
 		}

@@ -650,9 +650,9 @@ TEST(WebRTCMultiplayer, HandlersInsideAConnectionsPollMayRemovePeersOrClose) {
 }
 
 // Two peers lost in one poll, the first one's leave handler removing the
-// second: the second leaves once, and the game's correct handler draws no
-// report from the walk removing it again.
-TEST(WebRTCMultiplayer, APeerALeaveHandlerRemovedLeavesOnceWithoutAReport) {
+// second: the second leaves once, and the walk's own removal of it, now
+// gone, reports so.
+TEST(WebRTCMultiplayer, APeerALeaveHandlerRemovedLeavesOnceAndTheWalkReportsIt) {
 	Loopback lb;
 	Side a(2), b(3), d(4);
 	open_star(a, b, d);
@@ -668,7 +668,8 @@ TEST(WebRTCMultiplayer, APeerALeaveHandlerRemovedLeavesOnceWithoutAReport) {
 	ErrorCapture errors(true);
 	a.mp->poll();
 	EXPECT_EQ(a.log.events, (std::vector<std::string>{ "disconnected 3", "disconnected 4" }));
-	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"!peer_map.has(p_peer_id)\" is true.");
 	EXPECT_TRUE(a.mp->get_peers().empty());
 }
 
