@@ -195,6 +195,7 @@ int Tree::_count_selected_items(TreeItem *p_from) const {
 // ---- Keyboard ---------------------------------------------------------------------------------
 
 void Tree::_gui_input(const Ref<InputEvent> &p_event) {
+	// A script may call this with null, which the key handling below reads.
 	ERR_FAIL_COND(p_event.is_null());
 	const InputEventKey *k = Object::cast_to<InputEventKey>(p_event.ptr());
 	const bool command = k && k->get_command();
