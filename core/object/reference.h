@@ -205,7 +205,9 @@ public:
 			reference(p_from.reference) {
 		p_from.reference = nullptr;
 	}
-	// Takes a raw object (see ref_pointer); null gives an empty Ref.
+	// Takes a raw object (see ref_pointer); null gives an empty Ref without
+	// ref_pointer's report: a Ref is made from every cast of a value, and
+	// one that found nothing (an object with no script) is no fault.
 	Ref(T *p_reference) {
 		if (p_reference) {
 			ref_pointer(p_reference);

@@ -80,6 +80,23 @@ TEST_F(ReferenceTest, CountsHooksAndVeto) {
 	EXPECT_EQ(TRef::deleted, 1);
 }
 
+// A Ref made from a cast that found nothing is empty and silent: the engine
+// builds one from every cast of a value (an object's script, a resource
+// property), and asking an object with no script for it reports nothing.
+TEST_F(ReferenceTest, ARefFromANullPointerIsEmptyWithoutAReport) {
+	ErrorCapture capture;
+	Ref<TRef> none(Object::cast_to<TRef>((Object *)nullptr));
+	EXPECT_TRUE(none.is_null());
+	Object *plain = memnew(Object);
+	EXPECT_TRUE(plain->get("script").is_zero());
+	memdelete(plain);
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
+	// ref_pointer itself still refuses null.
+	Ref<TRef> r;
+	r.ref_pointer(nullptr);
+	EXPECT_EQ(capture.last(), "Condition \"!p_ref\" is true.");
+}
+
 TEST_F(ReferenceTest, WeakRefAndFuncRef) {
 	Ref<WeakRef> w;
 	w.instance();
