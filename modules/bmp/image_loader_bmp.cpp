@@ -18,13 +18,12 @@ Error ImageLoaderBMP::convert_to_image(Ref<Image> p_image, const uint8_t *p_buff
 	} else if (bits_per_pixel != 8 && bits_per_pixel != 24 && bits_per_pixel != 32) {
 		ERR_FAIL_V_MSG(ERR_UNAVAILABLE, "Unsupported BMP bit count.");
 	}
+	const uint64_t data_len = bits_per_pixel <= 8 ? uint64_t(width) * height : uint64_t(width) * height * 4;
+	ERR_FAIL_COND_V(data_len == 0, ERR_BUG);
 	// Top-down bitmaps store a negative height (read here with its top bit
 	// set); sides past the image limits would size a huge allocation, and
 	// then create would refuse them while the load answered OK.
 	ERR_FAIL_COND_V(width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT, ERR_FILE_CORRUPT);
-
-	const uint64_t data_len = bits_per_pixel <= 8 ? uint64_t(width) * height : uint64_t(width) * height * 4;
-	ERR_FAIL_COND_V(data_len == 0, ERR_BUG);
 	const uint64_t width_bytes = (uint64_t(width) * bits_per_pixel) / 8;
 	const uint64_t line_width = (width_bytes + 3) & ~uint64_t(3);
 	// Every stored row must be there.

@@ -538,6 +538,7 @@ bmp('bits7.bmp', 2, 2, 7, [bytes(8)] * 2, bytes(512))
 bmp('wide0.bmp', 0, 2, 24, [bytes(4)])
 bmp('tall0.bmp', 2, 0, 24, [bytes(8)])
 bmp('wide.bmp', 16385, 1, 8, [bytes(16388)], bytes(1024))
+bmp('wide0tall.bmp', 0, 20000, 24, [bytes(4)])
 open('mb.bmp', 'wb').write(b'MB' + bytes(60))
 open('tiny.bmp', 'wb').write(b'BM' + bytes(52))
 Image.new('RGB', (5, 3), (200, 100, 50)).save('pillow.bmp')
@@ -586,6 +587,7 @@ Image.new('RGB', (5, 3), (200, 100, 50)).save('pillow.bmp')
 		{ "bits7.bmp", ERR_UNAVAILABLE, nullptr },
 		{ "wide0.bmp", ERR_BUG, "Condition \"data_len == 0\" is true. Returned: ERR_BUG" },
 		{ "tall0.bmp", ERR_BUG, "Condition \"data_len == 0\" is true. Returned: ERR_BUG" },
+		{ "wide0tall.bmp", ERR_BUG, "Condition \"data_len == 0\" is true. Returned: ERR_BUG" }, // no pixels before too tall
 		{ "wide.bmp", ERR_FILE_CORRUPT, "Condition \"width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT\" is true. Returned: ERR_FILE_CORRUPT" },
 		{ "mb.bmp", ERR_INVALID_DATA, nullptr },
 		{ "tiny.bmp", ERR_INVALID_DATA, nullptr },
