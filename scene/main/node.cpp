@@ -462,10 +462,10 @@ SceneTree *Node::get_tree() const {
 }
 
 void Node::_set_tree(SceneTree *p_tree) {
-	SceneTree *old = nullptr;
+	// Taken before the exit walk, which clears data.tree.
+	SceneTree *old = data.tree;
 	if (data.tree) {
 		_propagate_exit_tree();
-		old = data.tree;
 		data.tree = nullptr;
 	}
 	data.tree = p_tree;

@@ -57,6 +57,25 @@ TEST_F(NodeLifecycle, SubtreeEntersParentFirstIsReadyChildrenFirstAndLeavesLastC
 	memdelete(p);
 }
 
+// The tree a node leaves hears of it from the removal and again from the
+// hand-over, which tells the tree it leaves as it tells the tree it joins.
+TEST_F(NodeLifecycle, TheTreeANodeLeavesGetsTheHandOversTreeChangedToo) {
+	LogNode *watcher = memnew(LogNode("W"));
+	root()->add_child(watcher);
+	Vector<Variant> binds;
+	binds.push_back(String("tree_changed"));
+	tree->connect("tree_changed", watcher, "_on_signal", binds);
+	Node *n = memnew(Node);
+	scene_log().clear();
+	root()->add_child(n);
+	EXPECT_EQ(scene_log_with("tree_changed").size(), 1u);
+	scene_log().clear();
+	root()->remove_child(n);
+	EXPECT_EQ(scene_log_with("tree_changed").size(), 2u);
+	tree->disconnect("tree_changed", watcher, "_on_signal");
+	memdelete(n);
+}
+
 TEST_F(NodeLifecycle, ChildAddedDuringParentsEntryIsReadyBeforeIt) {
 	LogNode *p = memnew(LogNode("P"));
 	p->on_notification = [](LogNode *n, int what) {
