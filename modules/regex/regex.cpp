@@ -14,6 +14,8 @@ void *regex_malloc_hook(PCRE2_SIZE p_size, void *p_user) {
 
 // PCRE2 frees null pointers as C's free does (the match data's frame
 // vector before any match, for one): nothing to do and nothing to report.
+// It does so on every match data it frees, so a report here would print an
+// error for each search, sub and search_all step where nothing failed.
 void regex_free_hook(void *p_ptr, void *p_user) {
 	if (p_ptr) {
 		Memory::free_static(p_ptr, false);
