@@ -337,6 +337,18 @@ TEST_F(BlockCodecs, PVRTCNeighbourhoodsClampAtTheEdges) {
 		row2.push_back(out[(2 * 8 + x) * 4]);
 	}
 	EXPECT_EQ(row2, std::vector<int>({ 127, 63, 255, 191, 127, 63, 0, 0 }));
+
+	// A side that is not a whole number of blocks: the grid rounds 11 down to
+	// two columns, and the pixels past them keep the last column's blue
+	// without a report (off the grid they would take block 0's red).
+	ErrorCapture capture;
+	std::vector<uint8_t> odd(11 * 8 * 4);
+	decompress_pvrtc(blocks.data(), false, 11, 8, odd.data());
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
+	for (int x : { 8, 9, 10 }) {
+		EXPECT_EQ(odd[(6 * 11 + x) * 4], 0) << x;
+		EXPECT_GT(odd[(6 * 11 + x) * 4 + 2], 200) << x;
+	}
 }
 
 TEST_F(BlockCodecs, DDSLayoutsAndRefusals) {
