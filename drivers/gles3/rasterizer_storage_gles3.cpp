@@ -691,10 +691,13 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		return; // no decoder knows the format (said); its blocks cannot go up as RGBA8
 	}
 	if (config.shrink_textures_x2 && texture->target == GL_TEXTURE_2D && (p_image->has_mipmaps() || !p_image->is_compressed()) && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING)) {
-		// Only 2D textures: a layered texture's storage is made whole at
-		// allocation, and its layers and read-backs keep that size; and a
-		// cube map's faces, each upload halving the size again, would come
-		// out of different sizes, which GL leaves unsampleable.
+		// Only 2D textures: each upload halves the size again. A cube map's
+		// faces would come out of different sizes (the second face half the
+		// first), which leaves the cube map incomplete, sampled as black;
+		// a layer of an array or a volume, written into the storage made
+		// whole at allocation, would fill only its corner (a quarter of it
+		// at the first layer, less at each later one), the rest keeping
+		// what it held.
 		_texture_shrink_x2(texture, image);
 	}
 	if (texture->target == GL_TEXTURE_CUBE_MAP) {
@@ -741,12 +744,10 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		}
 		uploaded += uint64_t(size);
 	}
-	// The storage now has the image's size (also after a shrink that left
-	// the image as it was), and the record says so: a read-back sizes its
-	// buffer by it, and GL would write a larger level past that buffer. The
-	// size drawn and reported stays the allocated one.
-	texture->alloc_width = w;
-	texture->alloc_height = h;
+	// The level now has the image's size, which may differ from the
+	// allocated one (an image of another size, or one a shrink left as it
+	// was); the record keeps the allocated size, which partial uploads and
+	// later shrinks go by. A read-back takes GL's own size of the level.
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	_texture_count_upload(texture, uploaded, p_layer);
 	texture->data_size = uint64_t(data.size());
@@ -869,9 +870,8 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	// Storage that was never given an image holds nothing to read (its
 	// zeros are GL's); a target's texture holds what was drawn.
 	ERR_FAIL_COND_V(texture->data_size == 0 && !texture->render_target, Ref<Image>());
-	const GLFunctions &gl = GLLoader::gl;
+	const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
 	if (texture->target != GL_TEXTURE_2D) {
-		const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
 		if (cube) {
 			// A face past the sixth has no target to read from.
 			ERR_FAIL_INDEX_V(p_layer, 6, Ref<Image>());
@@ -883,47 +883,32 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		if (cube && p_layer < texture->kept_images.size() && texture->kept_images[p_layer].is_valid()) {
 			return texture->kept_images[p_layer];
 		}
-		if (cube) {
-			return _texture_get_face_levels(texture, p_layer);
+		if (!cube) {
+			return _texture_get_layer(texture, p_layer);
 		}
-		return _texture_get_layer(texture, p_layer);
 	}
 	if (texture->render_target) {
 		render_target_serve_owed_clear(texture->render_target);
 	}
 	// In the texture's own format, as GL is asked for it: a target's colour
-	// buffer as the target stores it (half floats for an HDR target).
+	// buffer as the target stores it (half floats for an HDR target), a
+	// cube face as its format's row gives it.
 	const Image::Format format = _texture_stored_format(texture);
 	const FormatRow *row = _format_row(format);
-	const GLenum gl_format = texture->gl_format_cache ? texture->gl_format_cache : row->format_gl;
-	const GLenum gl_type = texture->gl_type_cache ? texture->gl_type_cache : row->type;
-	// Every level the last upload brought comes back with it.
-	const bool mipmaps = !texture->render_target && texture->mipmaps > 1;
-	const int w = texture->alloc_width, h = texture->alloc_height;
-	PoolVector<uint8_t> data;
-	data.resize(Image::get_image_data_size(w, h, format, mipmaps));
-	gl.ActiveTexture(GL_TEXTURE0);
-	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
-	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-	PoolVector<uint8_t>::Write bytes = data.write();
+	const GLenum gl_format = !cube && texture->gl_format_cache ? texture->gl_format_cache : row->format_gl;
+	const GLenum gl_type = !cube && texture->gl_type_cache ? texture->gl_type_cache : row->type;
 	// The rows come as GL stores them, first row first: a target drawn
 	// with its vertical flip on holds canvas row y in that row y, one drawn
-	// without it holds the canvas bottom row first.
-	const int levels = mipmaps ? Image::get_image_required_mipmaps(w, h, format) + 1 : 1;
-	for (int i = 0; i < levels; i++) {
-		int chain = 0;
-		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, format, chain, i - 1);
-		if (texture->compressed) {
-			gl.GetCompressedTexImage(GL_TEXTURE_2D, i, bytes.ptr() + offset);
-		} else {
-			gl.GetTexImage(GL_TEXTURE_2D, i, gl_format, gl_type, bytes.ptr() + offset);
-		}
-	}
-	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-	if (texture->gl_internal_format_cache == GL_RGB10_A2) {
+	// without it holds the canvas bottom row first. Every level the last
+	// upload brought comes back with it.
+	PoolVector<uint8_t> data;
+	int w = 0, h = 0;
+	bool mipmaps = false;
+	_texture_read_levels(texture, cube ? gl_cube_face_targets[p_layer] : GL_TEXTURE_2D, format, gl_format, gl_type, texture->render_target ? 1 : texture->mipmaps, data, w, h, mipmaps);
+	if (!cube && texture->gl_internal_format_cache == GL_RGB10_A2) {
 		// Ten bits a channel (two of alpha) come as one word a pixel: the
 		// top eight of each make the RGBA8 bytes.
+		PoolVector<uint8_t>::Write bytes = data.write();
 		uint8_t *px = bytes.ptr();
 		for (int i = 0; i < data.size() / 4; i++) {
 			uint32_t word;
@@ -934,7 +919,6 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 			px[i * 4 + 3] = uint8_t((word >> 30) * 85);
 		}
 	}
-	bytes = PoolVector<uint8_t>::Write();
 	Ref<Image> image;
 	image.instance();
 	image->create(w, h, mipmaps, format, data);
@@ -1020,25 +1004,26 @@ void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<I
 	gl.TexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, (texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
 }
 
-// A cube face as GL holds it, read level by level (compressed faces as
-// their blocks). A face has the size of the image it was last given, which
-// need not be the texture's; its levels are read while they continue that
-// size's chain (a level left from an earlier, larger image of the face
-// would not fit the image made here). A face that holds nothing reads as
-// zeros of the texture's size.
-Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_texture, int p_face) const {
+// One image of a texture as GL holds it, read level by level: a 2D
+// texture's (p_image_target GL_TEXTURE_2D) or a cube face (its face
+// target), compressed ones as their blocks. Its size is GL's, the size of
+// the image last uploaded to it, which need not be the allocated one (an
+// image of another size goes up at its own): read at the allocated size, a
+// larger level would be written past the buffer, and a smaller one would
+// come back as an image of the wrong size. Its levels are read while they
+// continue that size's chain, up to p_max_levels (a level left from an
+// earlier, larger image would not fit the image made here). One that holds
+// nothing reads as zeros of the allocated size.
+void RasterizerStorageGLES3::_texture_read_levels(const Texture *p_texture, GLenum p_image_target, Image::Format p_format, GLenum p_gl_format, GLenum p_gl_type, int p_max_levels, PoolVector<uint8_t> &r_data, int &r_width, int &r_height, bool &r_mipmaps) const {
 	const GLFunctions &gl = GLLoader::gl;
-	const Image::Format format = _texture_stored_format(p_texture);
-	const FormatRow *row = _format_row(format);
-	const GLenum face = gl_cube_face_targets[p_face];
 	gl.ActiveTexture(GL_TEXTURE0);
-	gl.BindTexture(GL_TEXTURE_CUBE_MAP, p_texture->tex_id);
+	gl.BindTexture(p_texture->target, p_texture->tex_id);
 	auto level_size = [&](int p_level, GLint &r_w, GLint &r_h, GLint &r_bytes) {
 		r_w = r_h = r_bytes = 0;
-		gl.GetTexLevelParameteriv(face, p_level, GL_TEXTURE_WIDTH, &r_w);
-		gl.GetTexLevelParameteriv(face, p_level, GL_TEXTURE_HEIGHT, &r_h);
+		gl.GetTexLevelParameteriv(p_image_target, p_level, GL_TEXTURE_WIDTH, &r_w);
+		gl.GetTexLevelParameteriv(p_image_target, p_level, GL_TEXTURE_HEIGHT, &r_h);
 		if (p_texture->compressed && r_w > 0) {
-			gl.GetTexLevelParameteriv(face, p_level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &r_bytes);
+			gl.GetTexLevelParameteriv(p_image_target, p_level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &r_bytes);
 		}
 	};
 	GLint gw = 0, gh = 0, gbytes = 0;
@@ -1047,11 +1032,11 @@ Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_tex
 	const int w = held ? gw : p_texture->alloc_width, h = held ? gh : p_texture->alloc_height;
 	int levels = 0;
 	if (held) {
-		const int chain = Image::get_image_required_mipmaps(w, h, format) + 1;
-		for (int i = 0; i < MIN(p_texture->mipmaps, chain); i++) {
+		const int chain = Image::get_image_required_mipmaps(w, h, p_format) + 1;
+		for (int i = 0; i < MIN(p_max_levels, chain); i++) {
 			int chain_levels = 0;
-			const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, format, chain_levels, i - 1);
-			const int end = Image::_get_dst_image_size(w, h, format, chain_levels, i);
+			const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, p_format, chain_levels, i - 1);
+			const int end = Image::_get_dst_image_size(w, h, p_format, chain_levels, i);
 			level_size(i, gw, gh, gbytes);
 			const bool fits = p_texture->compressed ? gbytes == end - offset : (gw == MAX(1, w >> i) && gh == MAX(1, h >> i));
 			if (!fits) {
@@ -1061,27 +1046,24 @@ Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_tex
 		}
 	}
 	const bool mipmaps = levels > 1;
-	PoolVector<uint8_t> data;
-	data.resize(Image::get_image_data_size(w, h, format, mipmaps));
-	PoolVector<uint8_t>::Write bytes = data.write();
-	memset(bytes.ptr(), 0, data.size());
+	r_data.resize(Image::get_image_data_size(w, h, p_format, mipmaps));
+	PoolVector<uint8_t>::Write bytes = r_data.write();
+	memset(bytes.ptr(), 0, r_data.size());
 	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, p_texture->compressed ? 4 : 1);
 	for (int i = 0; i < levels; i++) {
 		int chain = 0;
-		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, format, chain, i - 1);
+		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, p_format, chain, i - 1);
 		if (p_texture->compressed) {
-			gl.GetCompressedTexImage(face, i, bytes.ptr() + offset);
+			gl.GetCompressedTexImage(p_image_target, i, bytes.ptr() + offset);
 		} else {
-			gl.GetTexImage(face, i, row->format_gl, row->type, bytes.ptr() + offset);
+			gl.GetTexImage(p_image_target, i, p_gl_format, p_gl_type, bytes.ptr() + offset);
 		}
 	}
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-	bytes = PoolVector<uint8_t>::Write();
-	Ref<Image> image;
-	image.instance();
-	image->create(w, h, mipmaps, format, data);
-	return image;
+	r_width = w;
+	r_height = h;
+	r_mipmaps = mipmaps;
 }
 
 // A layer of a 2D array or a slice of a 3D texture. GL reads a whole array

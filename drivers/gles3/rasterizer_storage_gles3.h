@@ -117,7 +117,10 @@ public:
 	struct Texture : public RID_Data {
 		String path;
 		int width = 0, height = 0, depth = 0; // the size drawn and reported (a size override changes it)
-		int alloc_width = 0, alloc_height = 0, alloc_depth = 0; // of the GPU storage's first level
+		// As allocated, halved by each shrinking upload of a 2D texture. A
+		// 2D texture's level or a cube face takes the size of the image
+		// last uploaded to it, which GL alone keeps.
+		int alloc_width = 0, alloc_height = 0, alloc_depth = 0;
 		Image::Format format = Image::FORMAT_L8;
 		RedoruRezize::TextureType type = RedoruRezize::TEXTURE_TYPE_2D;
 		uint32_t flags = 0;
@@ -799,7 +802,7 @@ private:
 	void _texture_drop_links(Texture *p_texture, RID p_self);
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
-	Ref<Image> _texture_get_face_levels(const Texture *p_texture, int p_face) const;
+	void _texture_read_levels(const Texture *p_texture, GLenum p_image_target, Image::Format p_format, GLenum p_gl_format, GLenum p_gl_type, int p_max_levels, PoolVector<uint8_t> &r_data, int &r_width, int &r_height, bool &r_mipmaps) const;
 	Ref<Image> _texture_get_layer(const Texture *p_texture, int p_layer) const;
 	void _texture_shrink_x2(Texture *p_texture, const Ref<Image> &p_image);
 	static Ref<Image> _texture_decompressed(const Ref<Image> &p_image);

@@ -447,6 +447,39 @@ TEST_F(GLDriverTest, PartialUploadsWriteTheirRectangleInsideTheStorage) {
 	storage->free(texture);
 }
 
+const char *const PARTIAL_PAST_ALLOCATION = "Condition \"dst_x < 0 || dst_y < 0 || dst_x + src_w > texture->alloc_width || dst_y + src_h > texture->alloc_height\" is true.";
+
+// An image of another size than the allocation goes up at its own size,
+// and the record keeps the allocated one: a partial upload is bounded by
+// it. The read-back gives what the level holds, at the image's size and
+// with its texels (read at the allocated size, a larger level would be
+// written past the buffer, a smaller one come back as the wrong image).
+TEST_F(GLDriverTest, UploadsOfAnotherSizeKeepTheAllocatedSize) {
+	const struct {
+		int alloc_side, image_side;
+	} cases[] = { { 4, 8 }, { 4, 2 }, { 4, 4 } };
+	for (const auto &c : cases) {
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, c.alloc_side, c.alloc_side, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+		const Ref<Image> image = counted_image(c.image_side, c.image_side);
+		storage->texture_set_data(texture, image, 0);
+		errors->clear();
+		storage->texture_set_data_partial(texture, counted_image(1, 1), 0, 0, 1, 1, c.alloc_side, 0, 0, 0);
+		EXPECT_TRUE(errors->has(PARTIAL_PAST_ALLOCATION)) << "image " << c.image_side << ": " << errors->last();
+		errors->clear();
+		const Ref<Image> back = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_width(), c.image_side);
+		EXPECT_EQ(back->get_height(), c.image_side);
+		const PoolVector<uint8_t> got = back->get_data();
+		const PoolVector<uint8_t> given = image->get_data();
+		ASSERT_EQ(got.size(), given.size()) << "image " << c.image_side;
+		EXPECT_EQ(memcmp(got.read().ptr(), given.read().ptr(), given.size()), 0) << "image " << c.image_side;
+		EXPECT_EQ(errors->count(), 0u) << errors->last();
+		storage->free(texture);
+	}
+}
+
 // A mipmapped texture uploaded as one level has its other levels from GL,
 // made from the level 0 of that upload, whenever anything samples it:
 // drawn (minified, from its smallest level) or handed out by name it has
@@ -621,6 +654,90 @@ TEST_F(GLDriverTest, KeptOriginalsAndHalvedUploads) {
 	}
 	storage->texture_set_shrink_all_x2_on_set_data(false);
 	storage->free(texture);
+}
+
+// With the shrink on, each upload halves the allocated size of a 2D
+// texture, from what it was, not from the image's size: a float image that
+// is neither twice that size nor resizable goes up at its own size, and
+// stays as the caller gave it at every upload; partial uploads are bounded
+// by the halved size, and the read-back gives the image as it went up.
+TEST_F(GLDriverTest, ShrinkingUploadsHalveTheAllocatedSizeEachTime) {
+	storage->texture_set_shrink_all_x2_on_set_data(true);
+	const RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 16, 16, 0, Image::FORMAT_RGBAF, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	const int side = 10;
+	PoolVector<uint8_t> data;
+	data.resize(side * side * 4 * int(sizeof(float)));
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < side * side * 4; i++) {
+			const float value = float(i) / 8.0f;
+			memcpy(w.ptr() + i * sizeof(float), &value, sizeof(float));
+		}
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(side, side, false, Image::FORMAT_RGBAF, data);
+	const int allocated[] = { 8, 4 }; // after the first upload, then the second
+	for (const int alloc : allocated) {
+		storage->texture_set_data(texture, image, 0);
+		EXPECT_EQ(image->get_width(), side) << "alloc " << alloc;
+		EXPECT_EQ(image->get_height(), side) << "alloc " << alloc;
+		errors->clear();
+		storage->texture_set_data_partial(texture, image, 0, 0, 1, 1, alloc - 1, alloc - 1, 0, 0);
+		EXPECT_TRUE(errors->errors.empty()) << "alloc " << alloc << ": " << errors->last();
+		storage->texture_set_data_partial(texture, image, 0, 0, 1, 1, alloc, 0, 0, 0);
+		EXPECT_TRUE(errors->has(PARTIAL_PAST_ALLOCATION)) << "alloc " << alloc << ": " << errors->last();
+		errors->clear();
+	}
+	const Ref<Image> back = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_width(), side);
+	EXPECT_EQ(back->get_height(), side);
+	ASSERT_EQ(back->get_data().size(), data.size());
+	// The last texel is as given; the partial writes changed texels
+	// (7, 7) and (3, 3) only.
+	const int last = (side * side - 1) * 4 * int(sizeof(float));
+	EXPECT_EQ(memcmp(back->get_data().read().ptr() + last, data.read().ptr() + last, 4 * sizeof(float)), 0);
+	storage->texture_set_shrink_all_x2_on_set_data(false);
+	storage->free(texture);
+}
+
+// The shrink leaves a cube map's faces and an array's or a volume's layers
+// whole: halving at each layer's upload, the faces would come out of
+// different sizes (an incomplete cube map) and a layer would fill only the
+// corner of the storage made at allocation.
+TEST_F(GLDriverTest, ShrinkingUploadsLeaveLayersWhole) {
+	storage->texture_set_shrink_all_x2_on_set_data(true);
+	const struct {
+		RedoruRezize::TextureType type;
+		int depth, layers;
+	} cases[] = {
+		{ RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0, 6 },
+		{ RedoruRezize::TEXTURE_TYPE_2D_ARRAY, 2, 2 },
+		{ RedoruRezize::TEXTURE_TYPE_3D, 2, 2 },
+	};
+	for (const auto &c : cases) {
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 4, 4, c.depth, Image::FORMAT_RGBA8, c.type, 0);
+		const Ref<Image> image = counted_image(4, 4);
+		const PoolVector<uint8_t> given = image->get_data();
+		for (int layer = 0; layer < c.layers; layer++) {
+			storage->texture_set_data(texture, image, layer);
+		}
+		EXPECT_EQ(image->get_width(), 4) << "type " << int(c.type);
+		for (int layer = 0; layer < c.layers; layer++) {
+			const Ref<Image> back = storage->texture_get_data(texture, layer);
+			ASSERT_TRUE(back.is_valid());
+			EXPECT_EQ(back->get_width(), 4) << "type " << int(c.type) << " layer " << layer;
+			const PoolVector<uint8_t> got = back->get_data();
+			EXPECT_EQ(got.size(), given.size()) << "type " << int(c.type) << " layer " << layer;
+			EXPECT_TRUE(got.size() == given.size() && memcmp(got.read().ptr(), given.read().ptr(), given.size()) == 0) << "type " << int(c.type) << " layer " << layer;
+		}
+		storage->free(texture);
+	}
+	storage->texture_set_shrink_all_x2_on_set_data(false);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 // An external texture is allocated as a 2D texture whose contents come
