@@ -781,9 +781,13 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 // size: a cube face takes that size (as a 2D texture does), an array layer
 // or a volume slice is written into the storage made at allocation, from
 // its corner (GL refuses one larger than that storage). A cube face or an
-// array layer keeps the levels its image brings, as a 2D texture does; a
-// 3D texture's levels blend neighbouring slices, which one slice's image
-// cannot give, so GL makes them from the first levels of all slices.
+// array layer keeps the levels its image brings, as a 2D texture does. A
+// 3D texture's level i holds depth >> i slices, each blending 2^i slices
+// of level 0: a slice's own levels cannot give them, and written per slice
+// they would land in the wrong slice (level 1, slice k holding slice k's
+// image where slices 2k and 2k + 1 belong) or past the level's depth,
+// which GL refuses and reports. So a slice that brings levels has GL make
+// the volume's levels from the first levels of all slices.
 void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer) {
 	// (A cube face was checked against the six; a layer the storage lacks
 	// is GL's to refuse.)
@@ -822,26 +826,19 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	p_texture->data_size = uint64_t(data.size());
 	p_texture->mipmaps = levels;
 	p_texture->mipmaps_owed = false;
-	// GL makes the levels of a cube map once all six faces are there. A 2D
-	// array's levels cover all its layers: GL makes them when the array is
-	// first drawn, from the layers uploaded by then (once, not at every
-	// layer; a layer uploaded later owes them again).
+	// GL makes the levels of a cube map once all six faces are there, and
+	// those of a volume whose slice brought levels (above). A layer of one
+	// level is sampled from that level alone.
 	const bool one_level = mipmapped && !p_texture->compressed && levels == 1;
-	const bool generated = one_level && (cube ? p_texture->uploaded_layers == 0x3F : p_texture->target == GL_TEXTURE_3D);
-	if (one_level && p_texture->target == GL_TEXTURE_2D_ARRAY) {
-		gl.TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BASE_LEVEL, 0);
-		gl.TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 1000);
-		p_texture->mipmaps_owed = true;
-		p_texture->mipmaps_ready = true;
-	} else if (levels > 1) {
+	const bool generated = one_level && (cube ? p_texture->uploaded_layers == 0x3F : p_texture->target == GL_TEXTURE_3D && p_image->has_mipmaps());
+	if (levels > 1) {
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, levels - 1);
 		p_texture->mipmaps_ready = true;
 	} else if (generated) {
-		if (cube) {
-			// The faces before the sixth closed the level range.
-			gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 1000);
-		}
+		// The faces before the sixth, or a slice of one level, closed the
+		// level range.
+		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, 1000);
 		gl.GenerateMipmap(p_texture->target);
 		p_texture->mipmaps_ready = true;
 	} else if (mipmapped) {
@@ -1218,12 +1215,11 @@ void RasterizerStorageGLES3::_texture_make_owed_levels(Texture *p_texture) const
 	}
 	p_texture->mipmaps_owed = false;
 	const GLFunctions &gl = GLLoader::gl;
-	const GLenum target = p_texture->target;
 	GLint bound = 0;
-	gl.GetIntegerv(target == GL_TEXTURE_2D_ARRAY ? GL_TEXTURE_BINDING_2D_ARRAY : GL_TEXTURE_BINDING_2D, &bound);
-	gl.BindTexture(target, p_texture->tex_id);
-	gl.GenerateMipmap(target);
-	gl.BindTexture(target, GLuint(bound));
+	gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	gl.BindTexture(GL_TEXTURE_2D, p_texture->tex_id);
+	gl.GenerateMipmap(GL_TEXTURE_2D);
+	gl.BindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 uint32_t RasterizerStorageGLES3::texture_get_texid(RID p_texture) const {

@@ -139,8 +139,8 @@ public:
 		bool active = false; // allocated: has a GL texture of its size
 		bool mipmaps_ready = false;
 		// Levels GL is still to make from level 0 (set at an upload that
-		// brought one level to a mipmapped 2D texture or 2D array layer); made
-		// before the texture is first drawn, written in part or handed out by name.
+		// brought one level to a mipmapped 2D texture); made before the
+		// texture is first drawn, written in part or handed out by name.
 		bool mipmaps_owed = false;
 		int mipmaps = 1; // levels the last full upload brought (1 when GL made them)
 		uint64_t data_size = 0; // bytes of the last uploaded image, all its levels; 0: never uploaded

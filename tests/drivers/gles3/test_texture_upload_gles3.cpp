@@ -134,14 +134,13 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 		}
 		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
 		EXPECT_EQ(record->target, c.target);
-		// Levels: a 3D texture of 2x2x8 has four, made from its slices; a
-		// 2D array's chain is left open for the levels GL makes from its
-		// layers before it is drawn.
+		// Levels: layers that brought one level each are sampled from it,
+		// the mipmaps flag notwithstanding.
 		if (c.target != GL_TEXTURE_CUBE_MAP) {
 			GLint max_level = -1;
 			gl.BindTexture(c.target, record->tex_id);
 			gl.GetTexParameteriv(c.target, GL_TEXTURE_MAX_LEVEL, &max_level);
-			EXPECT_EQ(max_level, c.target == GL_TEXTURE_3D ? 3 : 1000);
+			EXPECT_EQ(max_level, 0);
 		}
 		gl.ActiveTexture(GL_TEXTURE0);
 		gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(plain));
