@@ -59,7 +59,7 @@ void gles2_canvas_draw_surface(const G2Storage::Surface *p_surface) {
 
 // A surface with something to draw and a primitive the table knows.
 bool gles2_canvas_surface_drawable(const G2Storage::Surface *p_surface) {
-	return p_surface && p_surface->array_len > 0 && p_surface->vertex_buffer && (p_surface->index_array_len == 0 || p_surface->index_buffer) && uint32_t(p_surface->primitive) < uint32_t(RedoruRezize::PRIMITIVE_MAX);
+	return p_surface && p_surface->array_len > 0 && p_surface->vertex_buffer && (p_surface->index_array_len == 0 || p_surface->index_buffer) && gl_primitive_known(p_surface->primitive);
 }
 
 void gles2_canvas_release_surface_arrays() {

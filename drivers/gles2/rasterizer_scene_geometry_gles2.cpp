@@ -17,10 +17,11 @@ enum {
 	GLES2_ATTRIB_BONE_ROW_0 = 13,
 };
 
-// An immediate chunk keeps the primitive it began with, PRIMITIVE_MAX too:
-// its mode would be read from beyond the table, so it draws as triangles.
+// A surface or an immediate chunk keeps the primitive it was given,
+// PRIMITIVE_MAX too: its mode would be read from beyond the table, so it
+// draws as triangles.
 GLenum gles2_primitive(RedoruRezize::PrimitiveType p_primitive) {
-	return (p_primitive >= 0 && p_primitive < RedoruRezize::PRIMITIVE_MAX) ? gl_primitive_modes[p_primitive] : GL_TRIANGLES;
+	return gl_primitive_known(p_primitive) ? gl_primitive_modes[p_primitive] : GL_TRIANGLES;
 }
 
 void gles2_draw_surface(const Gles2GeomStorage::Surface *p_surface, Gles2GeomStorage *p_storage) {

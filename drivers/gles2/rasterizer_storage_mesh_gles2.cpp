@@ -237,9 +237,6 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
-	// The draws look the GL mode up by the primitive: one past the table
-	// would be read from beyond it.
-	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
 	SurfaceArrays prepared;
 	if (!_prepare_surface_arrays(p_format, p_array, p_vertex_count, p_index_array, p_index_count, caps.half_float_vertices, prepared)) {
 		return;

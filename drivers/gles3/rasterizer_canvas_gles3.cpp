@@ -594,9 +594,13 @@ void RasterizerCanvasGLES3::batch_draw_ninepatch(const Item *p_item, const Trans
 
 namespace {
 // One draw of a surface whose vertex array is bound; p_instances 0 draws
-// without instancing.
+// without instancing. A surface of a primitive past the known kinds has no
+// GL mode: it draws nothing (its draw is still counted).
 void _draw_surface(const RasterizerStorageGLES3::Surface *p_surface, int p_instances) {
 	const GLFunctions &gl = GLLoader::gl;
+	if (!gl_primitive_known(p_surface->primitive)) {
+		return;
+	}
 	const GLenum primitive = gl_primitive_modes[p_surface->primitive];
 	if (p_surface->index_array_len > 0) {
 		const GLenum type = p_surface->array_len < 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;

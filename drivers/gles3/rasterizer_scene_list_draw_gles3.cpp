@@ -488,6 +488,9 @@ bool RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 		case RedoruRezize::INSTANCE_MESH:
 		case RedoruRezize::INSTANCE_MULTIMESH: {
 			const S::Surface *s = static_cast<const S::Surface *>(p_element->geometry);
+			if (!gl_primitive_known(s->primitive)) {
+				return false;
+			}
 			const GLenum mode = gl_primitive_modes[s->primitive];
 			int amount = 1;
 			if (p_element->instance->base_type == RedoruRezize::INSTANCE_MULTIMESH) {
@@ -529,6 +532,9 @@ bool RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 			for (const List<S::Immediate::Chunk>::Element *e = im->chunks.front(); e; e = e->next()) {
 				const S::Immediate::Chunk &c = e->get();
 				if (c.vertices.empty()) {
+					continue;
+				}
+				if (!gl_primitive_known(c.primitive)) {
 					continue;
 				}
 				const int vertices = c.vertices.size();
@@ -597,7 +603,7 @@ bool RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 		state.scene_program.set_uniform(SS::WORLD_TRANSFORM, Transform());
 	}
 	const int amount = particles->amount;
-	if (amount <= 0) {
+	if (amount <= 0 || !gl_primitive_known(s->primitive)) {
 		return false;
 	}
 	const GLenum mode = gl_primitive_modes[s->primitive];

@@ -106,9 +106,6 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	ERR_FAIL_COND(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX));
 	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
 	ERR_FAIL_COND((p_format & bones_weight) && (p_format & bones_weight) != bones_weight);
-	// The renderers look the primitive up in their table of GL modes, which
-	// holds the seven kinds only: a value past them would read beyond it.
-	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
 
 	Surface::Attrib attribs[RedoruRezize::ARRAY_MAX];
 	const int stride = _make_layout(p_format, p_vertex_count, attribs);

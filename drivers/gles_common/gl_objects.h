@@ -14,6 +14,11 @@
 extern const GLenum gl_cube_face_targets[6];
 // GL draw modes by RedoruRezize::PrimitiveType.
 extern const GLenum gl_primitive_modes[RedoruRezize::PRIMITIVE_MAX];
+// A surface keeps the primitive it was given, whatever its value: one past
+// the seven kinds has no mode, and its draw would read beyond the table.
+inline bool gl_primitive_known(RedoruRezize::PrimitiveType p_primitive) {
+	return uint32_t(p_primitive) < uint32_t(RedoruRezize::PRIMITIVE_MAX);
+}
 
 // A new buffer of p_size bytes bound at p_target (p_data may be null),
 // left unbound.

@@ -64,17 +64,17 @@ PoolVector<uint8_t> scene_bytes(const std::vector<T> &p_values) {
 
 // A mesh of one 2D surface from interleaved floats in the format's order
 // (position, then colour, then uv), indexed when indices are given.
-inline RID scene_mesh(Scene &p_scene, RasterizerStorage *p_storage, uint32_t p_format, const std::vector<float> &p_vertices, int p_count, const std::vector<uint16_t> &p_indices) {
+inline RID scene_mesh(Scene &p_scene, RasterizerStorage *p_storage, uint32_t p_format, const std::vector<float> &p_vertices, int p_count, const std::vector<uint16_t> &p_indices, RR::PrimitiveType p_primitive = RR::PRIMITIVE_TRIANGLES) {
 	const RID mesh = p_storage->mesh_create();
 	const uint32_t format = RR::ARRAY_FORMAT_VERTEX | RR::ARRAY_FLAG_USE_2D_VERTICES | p_format | (p_indices.empty() ? 0 : RR::ARRAY_FORMAT_INDEX);
-	p_storage->mesh_add_surface(mesh, format, RR::PRIMITIVE_TRIANGLES, scene_bytes(p_vertices), p_count, scene_bytes(p_indices), int(p_indices.size()), AABB(Vector3(), Vector3(16, 16, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	p_storage->mesh_add_surface(mesh, format, p_primitive, scene_bytes(p_vertices), p_count, scene_bytes(p_indices), int(p_indices.size()), AABB(Vector3(), Vector3(16, 16, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 	p_scene.meshes.push_back(mesh);
 	return mesh;
 }
 
 // The square (0, 0)-(3, 3) as two indexed triangles.
-inline RID scene_square(Scene &p_scene, RasterizerStorage *p_storage) {
-	return scene_mesh(p_scene, p_storage, 0, { 0, 0, 3, 0, 3, 3, 0, 3 }, 4, { 0, 1, 2, 0, 2, 3 });
+inline RID scene_square(Scene &p_scene, RasterizerStorage *p_storage, RR::PrimitiveType p_primitive = RR::PRIMITIVE_TRIANGLES) {
+	return scene_mesh(p_scene, p_storage, 0, { 0, 0, 3, 0, 3, 3, 0, 3 }, 4, { 0, 1, 2, 0, 2, 3 }, p_primitive);
 }
 
 inline Item *scene_item(Scene &p_scene, const Vector2 &p_offset, const Color &p_modulate = Color(1, 1, 1, 1)) {
@@ -83,6 +83,33 @@ inline Item *scene_item(Scene &p_scene, const Vector2 &p_offset, const Color &p_
 	item->final_modulate = p_modulate;
 	p_scene.items.push_back(item);
 	return item;
+}
+
+// Squares whose surfaces name a primitive past the seven kinds (stored as
+// given), drawn by a mesh command at (2, 2) and as two multimesh instances
+// at (8, 2) and (8, 8): none has a GL mode, so nothing is drawn (and no
+// mode is read from beyond the table of modes). A rect after them still
+// draws.
+inline Scene unknown_primitive_scene(RasterizerStorage *p_storage, RR::PrimitiveType p_primitive) {
+	Scene scene;
+	const RID square = scene_square(scene, p_storage, p_primitive);
+	const RID mm = p_storage->multimesh_create();
+	scene.multimeshes.push_back(mm);
+	p_storage->multimesh_set_mesh(mm, square);
+	p_storage->multimesh_allocate(mm, 2, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	p_storage->multimesh_instance_set_transform_2d(mm, 0, Transform2D(0, Vector2(8, 2)));
+	p_storage->multimesh_instance_set_transform_2d(mm, 1, Transform2D(0, Vector2(8, 8)));
+	Item *item = scene_item(scene, Vector2());
+	Item::CommandMesh *mesh = item->alloc_command<Item::CommandMesh>();
+	mesh->mesh = square;
+	mesh->transform = Transform2D(0, Vector2(2, 2));
+	mesh->modulate = Color(1, 1, 1, 1); // drawn, the square would show white
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	Item::CommandRect *rect = item->alloc_command<Item::CommandRect>();
+	rect->rect = Rect2(12, 12, 3, 3);
+	rect->modulate = Color(0, 1, 0, 1);
+	scene.probes = { { 3, 3, 0, 0, 0 }, { 9, 3, 0, 0, 0 }, { 9, 9, 0, 0, 0 }, { 13, 13, 0, 255, 0 } };
+	return scene;
 }
 
 // Two mesh commands. The first: a yellow triangle sampling the white texel

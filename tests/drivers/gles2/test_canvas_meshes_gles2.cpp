@@ -184,6 +184,21 @@ TEST_F(GLES2CanvasMeshTest, LightPassesReachAMeshWhereTheItemPlacesIt) {
 	EXPECT_FALSE(errors->has("GL ERROR"));
 }
 
+// A surface keeps the primitive it was given, one past the seven kinds
+// too; drawn, it has no GL mode and shows nothing.
+TEST_F(GLES2CanvasMeshTest, SurfacesOfAnUnknownPrimitiveAreKeptAndDrawNothing) {
+	for (const RR::PrimitiveType primitive : { RR::PRIMITIVE_MAX, RR::PrimitiveType(9) }) {
+		for (const bool batching : { true, false }) {
+			mesh_scenes::Scene scene = mesh_scenes::unknown_primitive_scene(storage, primitive);
+			ASSERT_EQ(storage->mesh_get_surface_count(scene.meshes[0]), 1) << errors->last();
+			EXPECT_EQ(storage->mesh_surface_get_primitive_type(scene.meshes[0], 0), primitive);
+			expect_scene(scene, batching, ("primitive " + std::to_string(int(primitive))).c_str());
+			mesh_scenes::free_scene(storage, scene);
+		}
+	}
+	EXPECT_FALSE(errors->has("GL ERROR"));
+}
+
 TEST_F(GLES2CanvasMeshTest, GeometryThatNamesNothingDrawsNothingAndTheRestStillDraws) {
 	mesh_scenes::Scene scene;
 	const RID empty_mesh = storage->mesh_create();

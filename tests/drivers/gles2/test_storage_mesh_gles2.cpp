@@ -174,7 +174,6 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		int index_count;
 		bool whole = true;
 		int vertices = 3;
-		RZ::PrimitiveType primitive = RZ::PRIMITIVE_TRIANGLES;
 	} cases[] = {
 		{ "Condition \"!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX)\" is true.", RZ::ARRAY_FORMAT_NORMAL, 36, {}, 0 },
 		{ "Condition \"(p_format & bones_weight) && (p_format & bones_weight) != bones_weight\" is true.", v | RZ::ARRAY_FORMAT_BONES, 48, {}, 0 },
@@ -190,12 +189,11 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		// index given.
 		{ "Condition \"array_size_64 > (2147483647)\" is true. Returned: false", v, 8, {}, 0, true, 357913942 },
 		{ "Condition \"index_array_size_64 > (2147483647)\" is true. Returned: false", v | RZ::ARRAY_FORMAT_INDEX, 12 * 65536, mesh_indices16({ 0, 0 }), 1073741825, true, 65536 },
-		{ "Index int(p_primitive) = 7 is out of bounds (int(RedoruRezize::PRIMITIVE_MAX) = 7).", v, 36, {}, 0, true, 3, RZ::PRIMITIVE_MAX },
 	};
 	const uint64_t mem = storage->info.vertex_memory;
 	for (const auto &c : cases) {
 		errors->clear();
-		storage->mesh_add_surface(mesh, c.format, c.primitive, mesh_bytes(c.array_size), c.vertices, c.indices, c.index_count, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		storage->mesh_add_surface(mesh, c.format, RZ::PRIMITIVE_TRIANGLES, mesh_bytes(c.array_size), c.vertices, c.indices, c.index_count, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 		EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0) << c.report;
 		bool found = false;
 		for (const CapturedError &e : errors->errors) {

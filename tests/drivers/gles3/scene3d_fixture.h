@@ -88,19 +88,19 @@ protected:
 		return m;
 	}
 	// Triangles with a normal per vertex, as position then normal floats.
-	RID mesh_of(const std::vector<float> &p_position_normal, const AABB &p_aabb, int p_surfaces = 1) {
+	RID mesh_of(const std::vector<float> &p_position_normal, const AABB &p_aabb, int p_surfaces = 1, RedoruRezize::PrimitiveType p_primitive = RedoruRezize::PRIMITIVE_TRIANGLES) {
 		const RID mesh = keep(storage->mesh_create());
 		PoolVector<uint8_t> bytes;
 		bytes.resize(int(p_position_normal.size() * sizeof(float)));
 		memcpy(bytes.write().ptr(), p_position_normal.data(), p_position_normal.size() * sizeof(float));
 		for (int i = 0; i < p_surfaces; i++) {
-			storage->mesh_add_surface(mesh, RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_NORMAL, RedoruRezize::PRIMITIVE_TRIANGLES, bytes, int(p_position_normal.size() / 6), PoolVector<uint8_t>(), 0, p_aabb, Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+			storage->mesh_add_surface(mesh, RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_NORMAL, p_primitive, bytes, int(p_position_normal.size() / 6), PoolVector<uint8_t>(), 0, p_aabb, Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 		}
 		return mesh;
 	}
 	// An axis-aligned box of half size p_half around the origin, faces
 	// wound clockwise seen from outside (the renderer's front faces).
-	RID box(float p_half, int p_surfaces = 1) {
+	RID box(float p_half, int p_surfaces = 1, RedoruRezize::PrimitiveType p_primitive = RedoruRezize::PRIMITIVE_TRIANGLES) {
 		std::vector<float> v;
 		const float h = p_half;
 		for (int axis = 0; axis < 3; axis++) {
@@ -117,7 +117,7 @@ protected:
 				}
 			}
 		}
-		return mesh_of(v, AABB(Vector3(-h, -h, -h), Vector3(2 * h, 2 * h, 2 * h)), p_surfaces);
+		return mesh_of(v, AABB(Vector3(-h, -h, -h), Vector3(2 * h, 2 * h, 2 * h)), p_surfaces, p_primitive);
 	}
 	// A square floor at height p_y facing up (clockwise seen from above).
 	RID floor_quad(float p_half, float p_y) {

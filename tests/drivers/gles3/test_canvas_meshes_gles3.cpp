@@ -38,6 +38,18 @@ TEST_F(GLCanvasMeshSceneTest, SharedMeshAndMultimeshScenes) {
 	storage->free(texture);
 }
 
+// A surface keeps the primitive it was given, one past the seven kinds
+// too; drawn, it has no GL mode and shows nothing.
+TEST_F(GLCanvasMeshSceneTest, SurfacesOfAnUnknownPrimitiveAreKeptAndDrawNothing) {
+	for (const RedoruRezize::PrimitiveType primitive : { RedoruRezize::PRIMITIVE_MAX, RedoruRezize::PrimitiveType(9) }) {
+		mesh_scenes::Scene scene = mesh_scenes::unknown_primitive_scene(storage, primitive);
+		ASSERT_EQ(storage->mesh_get_surface_count(scene.meshes[0]), 1) << errors->last();
+		EXPECT_EQ(storage->mesh_surface_get_primitive_type(scene.meshes[0], 0), primitive);
+		expect_scene(scene, "primitive " + std::to_string(int(primitive)));
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLCanvasMeshSceneTest, TransformCommandsPlaceTheMeshesAfterThemAroundTheirOwnTransform) {
 	const bool saved = canvas->bdata.settings.use_batching;
 	for (const bool batching : { true, false }) {

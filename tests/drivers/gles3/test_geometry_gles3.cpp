@@ -205,14 +205,16 @@ TEST_F(GLGeometryTest, IndexValuesReachTheBufferAsGiven) {
 	storage->free(rt);
 }
 
-// The draws look the primitive up in a table of the seven GL modes: a
-// surface of another kind is refused, so no draw reads past the table.
-TEST_F(GLGeometryTest, PrimitivesPastTheModeTableAreRefused) {
+// A surface keeps the primitive it was given, also one past the seven
+// kinds the draws have GL modes for: the draws pass over it (drawn, it
+// shows nothing), the store refuses nothing.
+TEST_F(GLGeometryTest, PrimitivesPastTheModeTableAreStoredAsGiven) {
 	const RID rt = begin_target(8, 8, Color(0, 0, 0, 1));
 	const RID mesh = mesh_2d({ 0, 0, 8, 0, 0, 8 }, {}, RR::PRIMITIVE_MAX);
-	EXPECT_TRUE(errors->has("Index int(p_primitive) = 7 is out of bounds (int(RedoruRezize::PRIMITIVE_MAX) = 7).")) << errors->last();
-	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0);
-	errors->clear();
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1);
+	EXPECT_EQ(storage->mesh_surface_get_primitive_type(mesh, 0), RR::PRIMITIVE_MAX);
+	EXPECT_EQ(storage->mesh_surface_get_array_len(mesh, 0), 3);
 	Item *item = new_item();
 	Item::CommandMesh *cmd = item->alloc_command<Item::CommandMesh>();
 	cmd->mesh = mesh;

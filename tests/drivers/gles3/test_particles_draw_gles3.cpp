@@ -124,6 +124,24 @@ TEST_F(GLParticlesDrawTest, EachLiveParticleDrawsThePassWhereItIsInItsColour) {
 	EXPECT_TRUE(pixel_near(at_world(px, 0.05, 1.0), black)) << "between particles";
 }
 
+// A draw pass whose surface names a primitive past the seven kinds (kept
+// as given) has no GL mode: the live particles show nothing.
+TEST_F(GLParticlesDrawTest, APassOfAnUnknownPrimitiveDrawsNothing) {
+	GL_TEST_REQUIRE_CONTEXT();
+	for (const RR::PrimitiveType primitive : { RR::PRIMITIVE_MAX, RR::PrimitiveType(9) }) {
+		const RID p = system(4, 1.0f, LINE_PROCESS);
+		storage->particles_set_draw_pass_mesh(p, 0, box(0.25, 1, primitive));
+		step(p, 0.6f);
+		Scene3DInstance *instance = instance_of(p, RR::INSTANCE_PARTICLES);
+		instance->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+		const std::vector<Pixel> px = render({ instance });
+		for (int i = 0; i < 3; i++) {
+			EXPECT_TRUE(pixel_near(at_world(px, i - 1.5, 1.0), { 0, 0, 0, 255 })) << "primitive " << int(primitive) << ", particle " << i;
+		}
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 // A draw pass mesh without colours of its own reads the constant colour,
 // which every 2D draw leaves white: after a blue rect drawn one by one the
 // particle shows its own colour.

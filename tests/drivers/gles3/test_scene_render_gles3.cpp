@@ -138,6 +138,35 @@ TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) 
 	EXPECT_GT(storage->info.current_counts.draw_calls, 0u);
 }
 
+// A surface keeps the primitive it was given, one past the seven kinds
+// too: drawn alone or as a multimesh's instance it has no GL mode, so it
+// shows nothing, where a box of triangles shows.
+TEST_F(GLSceneRenderTest, SurfacesOfAnUnknownPrimitiveDrawNothing) {
+	const RID red = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	const struct {
+		RR::PrimitiveType primitive;
+		bool shown;
+	} cases[] = { { RR::PRIMITIVE_TRIANGLES, true }, { RR::PRIMITIVE_MAX, false }, { RR::PrimitiveType(9), false } };
+	for (const auto &c : cases) {
+		const RID mesh = box(0.5, 1, c.primitive);
+		ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1) << errors->last();
+		EXPECT_EQ(storage->mesh_surface_get_primitive_type(mesh, 0), c.primitive);
+		const RID mm = keep(storage->multimesh_create());
+		storage->multimesh_set_mesh(mm, mesh);
+		storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+		storage->multimesh_instance_set_transform(mm, 0, Transform(Basis(), Vector3(1, 0, 0)));
+		Scene3DInstance *alone = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+		Scene3DInstance *instanced = instance_of(mm, RR::INSTANCE_MULTIMESH);
+		alone->material_override = instanced->material_override = red;
+		const std::vector<Pixel> px = render({ alone, instanced });
+		// World x -1 and 1 are pixels 8 and 24.
+		const Pixel expected = c.shown ? Pixel{ 255, 0, 0, 255 } : Pixel{ 0, 0, 0, 255 };
+		EXPECT_TRUE(pixel_near(at(px, 8, 16), expected)) << "mesh, primitive " << int(c.primitive);
+		EXPECT_TRUE(pixel_near(at(px, 24, 16), expected)) << "multimesh, primitive " << int(c.primitive);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLSceneRenderTest, ViewsOneOrAFewPixelsWideShowWhatTheyLookAt) {
 	// A box wider than the view, so every pixel of it sees the box; with
 	// the environment and without, whose outputs take different ways.
