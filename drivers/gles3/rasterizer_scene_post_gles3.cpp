@@ -390,9 +390,11 @@ void RasterizerSceneGLES3::_post_tonemap(Environment *p_env, const _PostPass &p_
 	}
 	tonemap.set_conditional(T::KEEP_3D_LINEAR, keep_linear);
 	tonemap.set_conditional(T::USE_FXAA, rt->use_fxaa);
-	// A transparent target reaches the tonemap only for its FXAA; an
-	// opaque output there would fill its clear background, which the
-	// plain copy of the same target without FXAA keeps see-through.
+	// A transparent target reaches the tonemap only for its FXAA. Written
+	// with alpha 1 there, a transparent viewport would turn opaque (its
+	// undrawn background filled) only because FXAA is on, where the plain
+	// copy of the same target without FXAA keeps it see-through: the
+	// source alpha is kept.
 	tonemap.set_conditional(T::KEEP_SOURCE_ALPHA, p_pass.transparent);
 	// The pass covers the target's W x H: from a level 0 of that size each
 	// pixel is one texel, read exactly; any other size needs the filter.
