@@ -3,12 +3,32 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
+#include <cmath>
+
 // Queues the object for the server's shape update before the next step.
 static void _queue_shape_update(SelfList<CollisionObject2DSW> *p_link) {
 	Physics2DServerSW *server = Physics2DServerSW::singletonsw;
 	if (server && !p_link->in_list()) {
 		server->pending_shape_update_list.add(p_link);
 	}
+}
+
+// Bounds that reach infinity (a shape with a point at infinity) come out of
+// the transform with NaN in them, infinity minus infinity or nought times
+// infinity. The broadphase would file them in no cell the shape reaches,
+// and neither queries nor other objects would meet the object again, its
+// finite parts included. Such an axis spans all of space instead: far
+// beyond where a float still places anything, near enough that a side, the
+// area and a mass share made from it stay finite.
+static Rect2 _finite_world_bounds(Rect2 p_rect) {
+	const real_t far = 1e15;
+	for (int axis = 0; axis < 2; axis++) {
+		if (!std::isfinite(p_rect.position[axis]) || !std::isfinite(p_rect.size[axis]) || !std::isfinite(p_rect.position[axis] + p_rect.size[axis])) {
+			p_rect.position[axis] = -far;
+			p_rect.size[axis] = 2 * far;
+		}
+	}
+	return p_rect;
 }
 
 CollisionObject2DSW::CollisionObject2DSW(Type p_type) :
@@ -138,7 +158,7 @@ void CollisionObject2DSW::_update_shapes() {
 		// little before they touch.
 		const real_t side_sum = shape_aabb.size.x + shape_aabb.size.y;
 		const real_t margin = double(side_sum) * 0.5 * 0.05;
-		shape_aabb = shape_aabb.grow(margin);
+		shape_aabb = _finite_world_bounds(shape_aabb.grow(margin));
 		s.aabb_cache = shape_aabb;
 		space->get_broadphase()->move(s.bpid, shape_aabb);
 	}
@@ -159,7 +179,7 @@ void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
 		}
 		const Transform2D xform = transform * s.xform;
 		Rect2 shape_aabb = xform.xform(s.shape->get_aabb());
-		shape_aabb = shape_aabb.merge(Rect2(shape_aabb.position + p_motion, shape_aabb.size)); // use motion
+		shape_aabb = _finite_world_bounds(shape_aabb.merge(Rect2(shape_aabb.position + p_motion, shape_aabb.size))); // use motion
 		s.aabb_cache = shape_aabb;
 		space->get_broadphase()->move(s.bpid, shape_aabb);
 	}

@@ -660,15 +660,15 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 		const int len = p2arr.size();
 		ERR_FAIL_COND(len % 2);
 		{
-			// Such points could not be kept. The point sharing orders by
+			// A NaN point could not be kept: the point sharing orders by
 			// coordinates, and a NaN, equal to whatever it is compared with,
-			// would take another point's place. An infinity makes the bounds
-			// carried into the world by the owner's transform NaN (infinity
-			// minus infinity, nought times infinity), and no query would
-			// find the owner any more, its finite segments included.
+			// would take another point's place (or hand its own to the next
+			// point). An infinity orders like any number and is kept; the
+			// world bounds made from it are seen to where the owner gives
+			// them to the broadphase.
 			const PoolVector<Vector2>::Read r = p2arr.read();
 			for (int i = 0; i < len; i++) {
-				ERR_FAIL_COND_MSG(!std::isfinite(r[i].x) || !std::isfinite(r[i].y), "Concave polygon points must be finite numbers.");
+				ERR_FAIL_COND_MSG(std::isnan(r[i].x) || std::isnan(r[i].y), "Concave polygon points cannot be NaN.");
 			}
 		}
 

@@ -71,7 +71,7 @@ TEST(Shape2DData, RejectedInputNamesTheConditionAndKeepsTheShape) {
 		{ convex.shape, 3.0, "Condition \"p_data.get_type() != Variant::POOL_VECTOR2_ARRAY && p_data.get_type() != Variant::POOL_REAL_ARRAY\" is true." },
 		{ convex.shape, PoolVector<Vector2>(), "Condition \"arr.size() == 0\" is true." },
 		{ concave.shape, odd, "Condition \"len % 2\" is true." },
-		{ concave.shape, nan_point, "Concave polygon points must be finite numbers." },
+		{ concave.shape, nan_point, "Concave polygon points cannot be NaN." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors(true);
@@ -82,22 +82,28 @@ TEST(Shape2DData, RejectedInputNamesTheConditionAndKeepsTheShape) {
 }
 
 // Values are not checked: a segment or a convex polygon keeps a NaN or an
-// infinity as given (the solver drops contacts that are not finite).
+// infinity as given (the solver drops contacts that are not finite), and a
+// concave polygon keeps an infinity (only a NaN breaks its point sharing).
 TEST(Shape2DData, NonFiniteSegmentAndPolygonDataIsStoredAsGiven) {
 	Owned<SegmentShape2DSW> segment;
 	Owned<ConvexPolygonShape2DSW> convex;
+	Owned<ConcavePolygonShape2DSW> concave;
 	PoolVector<Vector2> infinite_point = square();
 	infinite_point.set(1, Vector2(INFINITY, 0));
 	ErrorCapture errors(true);
 	segment->set_data(Rect2(NAN, 0, 10, 0));
 	convex->set_data(infinite_point);
+	concave->set_data(infinite_point);
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 	EXPECT_TRUE(std::isnan(Rect2(segment->get_data()).position.x));
 	EXPECT_EQ(Rect2(segment->get_data()).size, Vector2(10, 0));
-	ASSERT_TRUE(convex->is_configured());
-	const PoolVector<Vector2> kept = convex->get_data();
-	ASSERT_EQ(kept.size(), 4);
-	EXPECT_EQ(kept[1], Vector2(INFINITY, 0));
+	for (Shape2DSW *shape : { (Shape2DSW *)convex.shape, (Shape2DSW *)concave.shape }) {
+		ASSERT_TRUE(shape->is_configured());
+		const PoolVector<Vector2> kept = shape->get_data();
+		ASSERT_EQ(kept.size(), 4);
+		EXPECT_EQ(kept[1], Vector2(INFINITY, 0));
+		EXPECT_EQ(kept[2], Vector2(10, 10));
+	}
 }
 
 TEST(Shape2DData, FormatsBoundsAndRoundTrips) {
