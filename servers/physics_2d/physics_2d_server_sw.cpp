@@ -1133,16 +1133,25 @@ void Physics2DServerSW::flush_queries() {
 	flushing_queries = true;
 	const uint64_t time_beg = OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
 
-	// A callback may free a space: walk a copy of the set, checking each
-	// space is still active before flushing it.
-	flush_spaces.clear();
-	for (Set<Space2DSW *, SpaceOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
-		flush_spaces.push_back(E->get()->get_self());
-	}
-	for (uint32_t i = 0; i < flush_spaces.size(); i++) {
-		Space2DSW *space = space_owner.get_or_null(flush_spaces[i]);
-		if (space && active_spaces.has(space)) {
-			_flush_space_queries(flush_spaces[i]);
+	// The live set is walked, but a callback may free any space or switch
+	// any on or off, so no element of it is held across a space's flush:
+	// the next space is found again each time, as the first active one
+	// ordered after the space just flushed. A space a callback switches on
+	// is reached in its place when it comes later in the order; a freed or
+	// switched-off one is not.
+	Set<Space2DSW *, SpaceOrder>::Element *E = active_spaces.front();
+	while (E) {
+		const RID self = E->get()->get_self();
+		const uint32_t id = E->get()->get_id();
+		_flush_space_queries(self);
+		Space2DSW *space = space_owner.get_or_null(self);
+		// A space made at a freed one's address is another space.
+		E = space && space->get_id() == id ? active_spaces.find(space) : nullptr;
+		if (E) {
+			E = E->next();
+		} else {
+			for (E = active_spaces.front(); E && E->get()->get_id() <= id; E = E->next()) {
+			}
 		}
 	}
 	flushing_queries = false;

@@ -42,7 +42,6 @@ class Physics2DServerSW : public Physics2DServer {
 
 	bool using_threads; // "physics/2d/thread_model" is exactly 2
 	bool flushing_queries = false;
-	LocalVector<RID> flush_spaces; // flush_queries' copy of the active spaces, kept for its storage
 	void _flush_space_queries(const RID &p_space);
 	void _send_profiling_frame(uint64_t p_flush_begin);
 
