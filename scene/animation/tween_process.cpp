@@ -214,8 +214,11 @@ Variant Tween::_run_equation(InterpolateData &p_data) {
 		return v;
 	};
 	const Variant result = _curve_value(initial_val, delta_val, run);
-	// At a zero duration a curve with no exact test for it divides 0 by 0: the whole end value then, never a mix.
-	if (off_curve && d == 0) {
+	// At a zero duration a curve with no exact test for it divides 0 by 0,
+	// and the NaN would be written into the property (an int has none of its
+	// own): the whole end value then, never a mix. A bool holds no NaN: its
+	// test against one half reads one as false, and that value stands.
+	if (off_curve && d == 0 && initial_val.get_type() != Variant::BOOL) {
 		return _get_final_val(p_data);
 	}
 	return result;
@@ -259,7 +262,9 @@ void Tween::_tween_step(float p_delta) {
 			continue;
 		}
 		// The object is looked up again after every call out: a setter,
-		// handler or callback may free it.
+		// handler or callback may free it. Once it is gone only the calls
+		// and signals naming it are left out; the record's step goes on, so
+		// it still finishes and leaves the list.
 		if (!ObjectDB::get_instance(data.id)) {
 			continue;
 		}
@@ -270,11 +275,9 @@ void Tween::_tween_step(float p_delta) {
 		}
 		if (prev_delaying) {
 			_apply_tween_value(data, data.initial_val);
-			Object *object = ObjectDB::get_instance(data.id);
-			if (!object) {
-				continue;
+			if (Object *object = ObjectDB::get_instance(data.id)) {
+				emit_signal("tween_started", object, _key_path(data.key));
 			}
-			emit_signal("tween_started", object, _key_path(data.key));
 		}
 		if (data.elapsed > (data.delay + data.duration)) {
 			data.elapsed = data.delay + data.duration;
@@ -294,11 +297,9 @@ void Tween::_tween_step(float p_delta) {
 		} else {
 			Variant result = _run_equation(data);
 			_apply_tween_value(data, result);
-			Object *object = ObjectDB::get_instance(data.id);
-			if (!object) {
-				continue;
+			if (Object *object = ObjectDB::get_instance(data.id)) {
+				emit_signal("tween_step", object, _key_path(data.key), data.elapsed, result, Variant());
 			}
-			emit_signal("tween_step", object, _key_path(data.key), data.elapsed, result, Variant());
 		}
 		if (data.finish) {
 			Variant final_val = _get_final_val(data);
