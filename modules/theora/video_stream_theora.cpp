@@ -360,11 +360,16 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 	while (!frame_done || (!audio_done && !vorbis_eos)) {
 		bool refused = false;
 		while (vorbis_p && !audio_done && !refused) {
-			const bool progressed = _deliver_audio(refused);
-			audio_done = frame_time < ((float)audio_frames_wrote / (float)vi.rate);
-			if (!progressed) {
+			// A pass that found nothing to hand over or decode leaves audio
+			// done as it was and the loop reads on. Judged done there, from
+			// sound already past the picture before, the update would end
+			// once its picture was decoded with no sound handed over, and
+			// with packets that outlast a picture the sound would fall
+			// behind the pictures, updates going by without any.
+			if (!_deliver_audio(refused)) {
 				break;
 			}
+			audio_done = frame_time < ((float)audio_frames_wrote / (float)vi.rate);
 		}
 
 		bool ran_dry = false;

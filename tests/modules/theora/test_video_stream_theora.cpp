@@ -186,6 +186,40 @@ TEST_F(TheoraTest, AFullCallbackEndsTheReadingOfThatUpdate) {
 	EXPECT_LT(probe.get_largest(), size_t(size / 4));
 }
 
+// Sound packets longer than a picture: an update that finds no sound
+// decoded and no packet of it read reads on until it has one, even when the
+// sound handed over is already past the picture before, so what one update
+// decodes the next hands over and no two updates in a row go without sound.
+// Judged done before reading, an update handed nothing over and the sound
+// fell behind the pictures.
+TEST_F(TheoraTest, SoundKeepsUpWhenItsPacketsOutlastAPicture) {
+	Ref<VideoStreamPlaybackTheora> pb = open(video_fixture("theora_100fps_vorbis_22k.ogv"));
+	ASSERT_EQ(pb->get_channels(), 1);
+	ASSERT_EQ(pb->get_mix_rate(), 22050);
+	VideoAudioSink sink;
+	sink.channels = 1;
+	pb->set_mix_callback(VideoAudioSink::mix, &sink);
+	pb->play();
+	// One picture per update, over the first half of the clip: before the
+	// sound's last page is read, after which nothing more is read for it.
+	double clock = 0;
+	std::string handed; // frames handed over by each update
+	int first_silent_pair = -1;
+	size_t last = 1; // frames handed over by the update before
+	for (int k = 0; k < 50; k++) {
+		const size_t before = sink.samples.size();
+		advance_to(pb, clock, 0.01 * k + 0.005);
+		ASSERT_TRUE(pb->is_playing()) << k;
+		const size_t frames = sink.samples.size() - before;
+		handed += std::to_string(frames) + " ";
+		if (!frames && !last && first_silent_pair < 0) {
+			first_silent_pair = k - 1;
+		}
+		last = frames;
+	}
+	EXPECT_EQ(first_silent_pair, -1) << "frames per update: " << handed;
+}
+
 TEST_F(TheoraTest, AudioTrackPicksTheVorbisStreamInPageOrder) {
 	const std::string file = video_fixture("theora_two_vorbis.ogv");
 	const struct {

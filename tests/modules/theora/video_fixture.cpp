@@ -36,6 +36,8 @@ const std::map<std::string, std::string> &video_recipes() {
 		{ "theora_422_62x46.ogv", FFMPEG + SOURCE_62X46 + "-pix_fmt yuv422p -c:v libtheora -q:v 8 OUT" },
 		{ "theora_444_62x46.ogv", FFMPEG + SOURCE_62X46 + "-pix_fmt yuv444p -c:v libtheora -q:v 8 OUT" },
 		{ "theora_422.ogv", FFMPEG + SOURCE + "-pix_fmt yuv422p -c:v libtheora -q:v 8 OUT" },
+		// Pictures of 10 ms against sound packets of 512 frames (23 ms).
+		{ "theora_100fps_vorbis_22k.ogv", std::string(FFMPEG) + "-f lavfi -i testsrc2=size=64x48:rate=100:duration=1,noise=alls=30:allf=t -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -ac 1 -c:v libtheora -q:v 8 -c:a libvorbis -shortest -page_duration 20000 OUT" },
 		{ "theora_two_vorbis.ogv", FFMPEG + SOURCE + TONE_A + TONE_B + "-map 0:v -map 1:a -map 2:a -c:v libtheora -q:v 8 -c:a libvorbis -page_duration 20000 OUT" },
 		{ "vorbis_only.ogv", FFMPEG + TONE_A + "-c:a libvorbis OUT" },
 		{ "vp8_vorbis.webm", FFMPEG + SOURCE + TONE_A + "-ac 2 -c:v libvpx -b:v 400k -c:a libvorbis -shortest OUT" },
