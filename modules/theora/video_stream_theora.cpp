@@ -155,6 +155,12 @@ bool VideoStreamPlaybackTheora::_read_headers() {
 			ogg_stream_state test;
 			ogg_stream_init(&test, ogg_page_serialno(&og));
 			ogg_stream_pagein(&test, &og);
+			// A first page that holds no whole packet (a crafted file's)
+			// gives nothing to look at: the stream is passed over. Looked
+			// at anyway, op would be the packet of the page before, or
+			// one in the memory of a stream just skipped and cleared, or,
+			// on the file's first page, never set at all, and a header
+			// parser would read it as this stream's.
 			if (ogg_stream_packetout(&test, &op) != 1) {
 				ogg_stream_clear(&test);
 				continue;

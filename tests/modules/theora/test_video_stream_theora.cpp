@@ -358,6 +358,49 @@ TEST_F(TheoraTest, DamagedAndForeignFiles) {
 	EXPECT_FALSE(missing->is_playing());
 }
 
+// A stream whose first page holds no packet is passed over, and the others
+// are chosen as if it were not there. Nothing is read from such a page: what
+// was there to read was the packet before it, or one whose memory went with
+// a stream skipped just before.
+TEST_F(TheoraTest, AStreamWhoseFirstPageHoldsNoPacketIsPassedOver) {
+	// First pages: the pictures, then the 440 Hz and the 1000 Hz sound.
+	const std::string original = video_fixture("theora_two_vorbis.ogv");
+	const struct {
+		int emptied; // the first page left without its packet
+		int track;
+		bool pictures;
+		int heard; // the track of the original that is heard, -1 for none
+	} cases[] = {
+		{ 0, 0, false, 0 },
+		{ 1, 0, true, 1 },
+		{ 2, 1, true, -1 },
+	};
+	for (const auto &c : cases) {
+		const std::string name = "theora_two_vorbis_first_page_" + std::to_string(c.emptied) + "_empty.ogv";
+		SCOPED_TRACE(name + " track " + std::to_string(c.track));
+		Ref<VideoStreamPlaybackTheora> pb = open(video_fixture_ogg_first_page_emptied("theora_two_vorbis.ogv", name, c.emptied), c.track);
+		EXPECT_EQ(pb->get_texture()->get_width(), c.pictures ? 64 : 0);
+		ASSERT_EQ(pb->get_channels(), c.heard < 0 ? 0 : 1);
+		VideoAudioSink sink;
+		sink.channels = 1;
+		pb->set_mix_callback(VideoAudioSink::mix, &sink);
+		pb->play();
+		EXPECT_LT(play_out(pb), 60);
+		EXPECT_FALSE(pb->is_playing());
+		EXPECT_EQ(texture_pixels(pb).empty(), !c.pictures);
+		if (c.heard < 0) {
+			EXPECT_TRUE(sink.samples.empty());
+			continue;
+		}
+		const std::vector<float> want = video_samples(original, 1, c.heard);
+		ASSERT_FALSE(sink.samples.empty());
+		ASSERT_LE(sink.samples.size(), want.size());
+		for (size_t i = 0; i < sink.samples.size(); i++) {
+			ASSERT_NEAR(sink.samples[i], want[i], 1e-4) << "sample " << i;
+		}
+	}
+}
+
 // A coded frame wider or taller than an image can be is refused with a
 // report before a decoder or a picture is made from it: the picture stays
 // 0 x 0 and the playback has nothing to play. 16384 a side is taken.

@@ -208,6 +208,38 @@ std::string video_fixture_ogg_patched(const std::string &p_from, const std::stri
 	return video_dir().path(p_name);
 }
 
+std::string video_fixture_ogg_first_page_emptied(const std::string &p_from, const std::string &p_name, int p_nth) {
+	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
+	size_t page = 0;
+	int nth = 0;
+	while (page + 27 <= bytes.size() && memcmp(&bytes[page], "OggS", 4) == 0) {
+		const size_t header_len = 27 + bytes[page + 26];
+		size_t body_len = 0;
+		for (size_t i = page + 27; i < page + header_len && i < bytes.size(); i++) {
+			body_len += bytes[i];
+		}
+		if (page + header_len + body_len > bytes.size()) {
+			break;
+		}
+		// Header type 2: the first page of its stream.
+		if ((bytes[page + 5] & 2) && nth++ == p_nth) {
+			bytes.erase(bytes.begin() + long(page + 27), bytes.begin() + long(page + header_len + body_len));
+			bytes[page + 26] = 0;
+			ogg_page og;
+			og.header = &bytes[page];
+			og.header_len = 27;
+			og.body = &bytes[page + 27];
+			og.body_len = 0;
+			ogg_page_checksum_set(&og);
+			video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
+			return video_dir().path(p_name);
+		}
+		page += header_len + body_len;
+	}
+	ADD_FAILURE() << p_from << " has no first page " << p_nth;
+	return video_dir().path(p_name);
+}
+
 std::vector<uint8_t> video_planes(const std::string &p_file, const std::string &p_pix_fmt, const std::string &p_decoder) {
 	const std::string out = p_file + "." + p_pix_fmt + ".yuv";
 	const std::string dec = p_decoder.empty() ? "" : "-c:v " + p_decoder + " ";

@@ -37,6 +37,10 @@ std::string video_fixture_theora_offset(const std::string &p_from, const std::st
 // same length), the checksum of the page holding it made again so that the
 // packet alone is damaged.
 std::string video_fixture_ogg_patched(const std::string &p_from, const std::string &p_name, const std::string &p_find, const std::string &p_with);
+// A copy of an Ogg fixture whose p_nth first page of a stream (counted from
+// 0) keeps its header but holds no packet: no segments and no body, the
+// checksum made again.
+std::string video_fixture_ogg_first_page_emptied(const std::string &p_from, const std::string &p_name, int p_nth);
 
 // Every frame ffmpeg decodes from p_file as planes of p_pix_fmt (yuv420p,
 // yuv422p or yuv444p), concatenated.
