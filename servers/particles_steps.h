@@ -6,8 +6,7 @@
 // counts of ordinary settings stay exactly what they were. A pre-process
 // runs in full; the bounds below only keep a time from a scene or a script
 // from spinning a loop whose step no longer changes the time left (from
-// about 2^20 s at 1/30 s a step), and a fixed-rate frame from stalling the
-// game on millions of steps.
+// about 2^20 s at 1/30 s a step).
 
 #include <cfloat>
 
@@ -23,11 +22,6 @@ constexpr double SETTLED_CYCLES = 4.0;
 // offers needs fewer at the highest rate it offers (600 s at 1000 a
 // second); only a lifetime of hours or a speed scale near 0 reaches it.
 constexpr int MAX_PRE_PROCESS_STEPS = 1 << 20;
-
-// No fixed-rate frame runs more steps. A frame counts at most 0.1 s, so a
-// rate up to 10000 a second always runs in full; the time a faster one
-// leaves over is dropped rather than carried.
-constexpr int MAX_FRAME_STEPS = 1000;
 
 // The settled steps of a pre-process of p_time (> 0) at p_step: a step,
 // then p_step off the time left, until that is below 0, so at least one. A

@@ -387,7 +387,6 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 			delta = 0.001f;
 		}
 		float time_left = p->frame_remainder + delta;
-		int steps = 0;
 		while (time_left >= frame_time) {
 			_particles_process(p, frame_time);
 			const float next = time_left - decr;
@@ -398,14 +397,6 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 				break;
 			}
 			time_left = next;
-			if (++steps == particles_steps::MAX_FRAME_STEPS) {
-				// Too fast a rate for the frame's steps: what it leaves
-				// over is not carried either.
-				if (time_left >= frame_time) {
-					time_left = 0;
-				}
-				break;
-			}
 		}
 		p->frame_remainder = time_left;
 	} else {

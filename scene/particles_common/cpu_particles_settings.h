@@ -288,16 +288,22 @@ protected:
 			d = 0.001f;
 		}
 		float left = frame_remainder + d;
-		int steps = 0;
-		while (left >= p_step && steps < particles_steps::MAX_FRAME_STEPS) {
+		bool stepped = false;
+		while (left >= p_step) {
 			node->_particles_process(p_step);
-			left -= p_step;
-			steps++;
+			stepped = true;
+			const float next = left - p_step;
+			if (next == left) {
+				// A step too small to lower the time left in single
+				// precision would repeat for ever: the frame ends here, and
+				// what is left cannot be counted, so none is carried.
+				left = 0;
+				break;
+			}
+			left = next;
 		}
-		// A rate too fast for the frame's steps, or whose step no longer
-		// changes the time left, carries nothing.
-		frame_remainder = left >= p_step ? 0 : left;
-		return steps > 0;
+		frame_remainder = left;
+		return stepped;
 	}
 
 	// The emission clock moved on by p_delta (already speed-scaled); the time

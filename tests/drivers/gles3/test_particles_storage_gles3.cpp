@@ -229,6 +229,8 @@ TEST_F(GLParticlesStorageTest, AFramesTimeGivesTheStepsOfItsRate) {
 		{ "one step per frame", 0, 0, 0.25f, 1, 0.25f, 0 },
 		{ "a fixed step with time left over", 30, 0, 0.05f, 1, 1.0f / 30, 0.05f - 1.0f / 30 },
 		{ "a long frame counts as 0.1 s", 30, 0, 0.5f, 1, 2.0f / 30, 0.1f - 2.0f / 30 },
+		// 6553 steps of 2^-16 s, each subtracted exactly.
+		{ "a fast rate runs every step of a long frame", 65536, 0, 0.5f, 1, 6553.0f / 65536, 0.1f - 6553.0f / 65536 },
 		{ "pre-process runs until its time is spent", 10, 0.1f, 0.05f, 1, 0.2f, 0.05f },
 		{ "a stopped clock steps by nothing", 10, 0, 0.05f, 0, 0, 0.05f - 0.1f },
 	};
@@ -252,8 +254,8 @@ TEST_F(GLParticlesStorageTest, AFramesTimeGivesTheStepsOfItsRate) {
 TEST_F(GLParticlesStorageTest, TimesTooLongForTheirStepStillEndTheUpdate) {
 	GL_TEST_REQUIRE_CONTEXT();
 	// Each case either subtracts a step that no longer changes the time left
-	// in single precision or would take millions of steps; the update must
-	// return with the time left dropped.
+	// in single precision, where the update must return with the time left
+	// dropped, or takes many steps, all of which run.
 	const struct {
 		const char *name;
 		int fixed_fps;
@@ -263,9 +265,8 @@ TEST_F(GLParticlesStorageTest, TimesTooLongForTheirStepStillEndTheUpdate) {
 		{ "an endless pre-process", 0, INFINITY, 0 },
 		{ "a huge pre-process", 30, 1e9f, 0.05f - 1.0f / 30 },
 		{ "a rate whose step vanishes", 2000000000, 0, 0 },
-		// Five million steps in one frame, a stall of minutes: the frame
-		// stops at its step limit and carries nothing over.
-		{ "a rate too fast for its frame", 100000000, 0, 0 },
+		// Fifty thousand steps in one frame, less than a step carried.
+		{ "a rate far faster than the frames", 1000000, 0, 0 },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -313,6 +313,21 @@ TEST_F(CPUParticlesTest, FixedRateCarriesTheRemainderAndPreProcessRunsAhead) {
 	EXPECT_EQ(active_count(pre), 3);
 }
 
+// A long frame at a fast fixed rate runs every step of its 0.1 s: the
+// same motion at 50000 and 100000 steps a second (cut at 1000 steps, the
+// one moved half as far as the other and both far short).
+TEST_F(CPUParticlesTest, AFastFixedRateRunsEveryStepOfALongFrame) {
+	for (int fps : { 50000, 100000 }) {
+		P *n = node(1);
+		n->set_fixed_fps(fps);
+		n->restart(); // an update of delta 0 outside a frame: 0.001 s
+		drive(n, 5.0f); // counted as 0.1 s
+		EXPECT_NEAR(n->get_system_time(), 0.101f, 1e-4f) << fps;
+		EXPECT_NEAR(particle(n, 0).transform.origin.z, 0.101f, 1e-4f) << fps;
+		n->queue_delete();
+	}
+}
+
 TEST_F(CPUParticlesTest, HiddenNodeStandsStill) {
 	P *n = node(4);
 	drive(n, 0.3f);

@@ -291,6 +291,8 @@ TEST_F(CPUParticles2DTest, FixedRateCutsLongFramesAndPreProcessOvershoots) {
 		float clock; // emission clock after one frame
 	} cases[] = {
 		{ 60, 0, 0.5f, 6 / 60.0f }, // only 0.1 s of the frame is simulated
+		{ 50000, 0, 0.5f, 0.1f }, // thousands of steps, every one of them
+		{ 100000, 0, 0.5f, 0.1f },
 		{ 20, 0.1f, 0.05f, 0.15f + 0.05f }, // 3 pre-process steps, then one
 		{ 0, 0.05f, 0.0f, 2 / 30.0f }, // 1/30 s steps until the time left is below zero
 	};
