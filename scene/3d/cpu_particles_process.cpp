@@ -11,6 +11,14 @@ Vector3 cpu_particles_3d_normalized(const Vector3 &p_v) {
 	return p_v.length() > 0 ? p_v.normalized() : Vector3();
 }
 
+// The horizontal part of a vertical angle's direction: its cosine divided
+// by the root of it, which spreads the particles more evenly towards the
+// horizontal.
+float cpu_particles_shaped_cos(float p_angle) {
+	const float c = Math::cos(p_angle);
+	return float(double(c) / MAX(0.0001f, Math::sqrt(Math::abs(c))));
+}
+
 } // namespace
 
 void CPUParticles::_update_internal() {
@@ -64,19 +72,25 @@ void CPUParticles::_emit_particle(Particle &p, const Transform &p_emission) {
 		p.velocity = dir * params[PARAM_INITIAL_LINEAR_VELOCITY] * cpu_particles_lerp(1, cpu_particles_randf(), speed_rnd);
 	} else {
 		const float theta1 = float(double(Math::atan2(direction.x, direction.z)) + (cpu_particles_randf() * 2.0f - 1.0f) * Math_PI * spread / 180.0);
-		// The random spread is shaped towards the horizontal (its cosine
-		// replaced by the root of it) on its own, as the particles
-		// material's shader does; the elevation is the direction's own,
-		// against the whole horizontal length, plus that shaped spread.
-		// Shaping the whole elevation, or measuring it against |z| alone,
-		// bends a direction between the axes away from itself ((1, 1, 1)
-		// would leave along (0.54, 0.64, 0.54)).
-		const float spread2 = float((cpu_particles_randf() * 2.0f - 1.0f) * (1.0f - flatness) * Math_PI * spread / 180.0);
-		const float spread2_cos = Math::cos(spread2);
-		const float shaped2 = Math::atan2(Math::sin(spread2), spread2_cos / MAX(0.0001f, Math::sqrt(Math::abs(spread2_cos))));
-		const float theta2 = float(double(Math::atan2(direction.y, Math::sqrt(direction.x * direction.x + direction.z * direction.z))) + shaped2);
-		const float c = Math::cos(theta2);
-		const Vector3 dir = cpu_particles_3d_normalized(Vector3(Math::sin(theta1) * c, Math::sin(theta2), Math::cos(theta1) * c));
+		// The elevation is the direction's own, against its whole
+		// horizontal length: against |z| alone, a direction with an x part
+		// would be taken as steeper than it is ((1, 1, 0) would leave almost
+		// straight up).
+		const float horizontal = Math::sqrt(direction.x * direction.x + direction.z * direction.z);
+		const float elevation = Math::atan2(direction.y, horizontal);
+		const float theta2 = float(double(elevation) + (cpu_particles_randf() * 2.0f - 1.0f) * (1.0f - flatness) * Math_PI * spread / 180.0);
+		// The elevation with its spread is shaped towards the horizontal
+		// (cpu_particles_shaped_cos). That pulls every elevation but the
+		// level towards the level, the direction's own too: without spread
+		// (0, 1, 1) would leave 40 degrees up, not 45, and an upright one
+		// 0.0002 off upright, from the float cosine of a right angle. The
+		// particle is turned back by that pull on the direction's own
+		// elevation, so it leaves along the direction and its spread keeps
+		// the shaping; a level direction has no pull.
+		const float lean = Math::atan2(Math::sin(elevation), cpu_particles_shaped_cos(elevation)) - elevation;
+		const float leaving = Math::atan2(Math::sin(theta2), cpu_particles_shaped_cos(theta2)) - lean;
+		const float level = Math::cos(leaving);
+		const Vector3 dir(Math::sin(theta1) * level, Math::sin(leaving), Math::cos(theta1) * level);
 		p.velocity = dir * params[PARAM_INITIAL_LINEAR_VELOCITY] * cpu_particles_lerp(1, cpu_particles_randf(), speed_rnd);
 	}
 

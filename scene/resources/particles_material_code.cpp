@@ -184,17 +184,26 @@ const FragmentRow<KeyShape> rows[] = {
 	QV_ROW(!s.fl(PM::FLAG_DISABLE_Z),
 			"\t\tfloat angle2_rad = rand_from_seed_m1_p1(alt_seed) * spread_rad * (1.0 - flatness);\n"
 			"\t\tangle1_rad += direction.z != 0.0 ? atan(direction.x, direction.z) : sign(direction.x) * (pi / 2.0);\n"
-			// The random spread keeps its shaping towards the horizontal (the
-			// root of its cosine), applied to the spread angle alone; the
-			// elevation is then the direction's own, against the whole
-			// horizontal length, plus that shaped spread. Shaping the whole
-			// elevation, or measuring it against |z|, bends a direction
-			// between the axes away from itself ((1, 0.2, 0.3) without spread
-			// would leave along (0.82, 0.52, 0.25)). The same as on the CPU.
-			"\t\tfloat spread_cos = cos(angle2_rad);\n"
-			"\t\tangle2_rad = atan(sin(angle2_rad), spread_cos / max(0.0001, sqrt(abs(spread_cos)))); // better uniform distribution\n"
+			// The elevation is the direction's own, against its whole
+			// horizontal length: against |z| alone, a direction with both an
+			// x and a z part would be taken as steeper than it is. The same
+			// as on the CPU.
 			"\t\tfloat direction_xz_length = length(direction.xz);\n"
-			"\t\tangle2_rad += direction_xz_length != 0.0 ? atan(direction.y, direction_xz_length) : sign(direction.y) * (pi / 2.0);\n"
+			"\t\tfloat elevation_rad = direction_xz_length != 0.0 ? atan(direction.y, direction_xz_length) : sign(direction.y) * (pi / 2.0);\n"
+			"\t\tangle2_rad += elevation_rad;\n"
+			// The elevation with its spread is shaped towards the
+			// horizontal (its cosine divided by the root of it). That pulls
+			// every elevation but the level towards the level, the
+			// direction's own too: without spread (0, 1, 1) would leave 40
+			// degrees up, not 45, and an upright one 0.0002 off upright,
+			// from the float cosine of a right angle. The particle is turned
+			// back by that pull on the direction's own elevation, so it
+			// leaves along the direction and its spread keeps the shaping; a
+			// level direction has no pull. The same as on the CPU.
+			"\t\tfloat angle2_cos = cos(angle2_rad);\n"
+			"\t\tfloat elevation_cos = cos(elevation_rad);\n"
+			"\t\tfloat lean_rad = atan(sin(elevation_rad), elevation_cos / max(0.0001, sqrt(abs(elevation_cos)))) - elevation_rad;\n"
+			"\t\tangle2_rad = atan(sin(angle2_rad), angle2_cos / max(0.0001, sqrt(abs(angle2_cos)))) - lean_rad; // better uniform distribution\n"
 			"\t\tvec3 vec_direction = vec3(sin(angle1_rad) * cos(angle2_rad), sin(angle2_rad), cos(angle1_rad) * cos(angle2_rad));\n"
 			"\t\tVELOCITY = vec_direction * initial_linear_velocity * mix(1.0, rand_from_seed(alt_seed), initial_linear_velocity_random);\n"),
 	QV_ROW(true,

@@ -241,6 +241,32 @@ TEST_F(CPUParticlesTest, VerticalSpreadIsShapedAroundTheDirection) {
 	}
 }
 
+// An upright direction's spread is shaped as any other elevation: the
+// share of 2000 particles within each 10 degrees of the vertical (the
+// table and its shaping are in spread_cone_edges.h).
+TEST_F(CPUParticlesTest, AnUprightSpreadIsShapedAsAnyElevation) {
+	for (const UprightSpread &c : UPRIGHT_SPREADS) {
+		SCOPED_TRACE(upright_spread_name(c));
+		P *n = node(2000);
+		n->set_direction(c.direction);
+		n->set_spread(c.spread);
+		n->set_explosiveness_ratio(1);
+		n->restart();
+		n->step_for_test(0.01f);
+		int within[6] = {};
+		for (int i = 0; i < 2000; i++) {
+			const float off = upright_spread_off_vertical(particle(n, i).velocity);
+			for (int k = 0; k < 6; k++) {
+				within[k] += off < 10 * (k + 1) ? 1 : 0;
+			}
+		}
+		for (int k = 0; k < 6; k++) {
+			EXPECT_NEAR(within[k] / 2000.0f, c.within[k], UPRIGHT_SPREAD_TOLERANCE) << "within " << 10 * (k + 1);
+		}
+		n->queue_delete();
+	}
+}
+
 TEST_F(CPUParticlesTest, FlatModeKeepsEveryParticleInTheXYPlane) {
 	P *n = node(8);
 	n->set_particle_flag(P::FLAG_DISABLE_Z, true);

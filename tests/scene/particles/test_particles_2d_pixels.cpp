@@ -31,6 +31,33 @@ protected:
 			RasterizerGLES3::enable_debug_output();
 		}
 	}
+	// The velocities of p_amount particles launched at once by p_material,
+	// read back from the records of their first step.
+	std::vector<Vector3> launched_velocities(const Ref<ParticlesMaterial> &p_material, int p_amount) {
+		RasterizerStorageGLES3 *storage = static_cast<RasterizerStorageGLES3 *>(RedoruRezizeGlobals::storage);
+		Particles2D *n = memnew(Particles2D);
+		n->set_amount(p_amount);
+		n->set_lifetime(10);
+		n->set_explosiveness_ratio(1);
+		n->set_process_material(p_material);
+		root()->add_child(n);
+		frame();
+		server->draw(false, 0.1f);
+		const RasterizerStorageGLES3::Particles *p = storage->particles_owner.get_or_null(n->get_particles_rid());
+		std::vector<float> records(size_t(p_amount) * 24);
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, p->buffers[0]);
+		GLLoader::gl.GetBufferSubData(GL_ARRAY_BUFFER, 0, records.size() * sizeof(float), records.data());
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		memdelete(n);
+		std::vector<Vector3> out;
+		for (int i = 0; i < p_amount; i++) {
+			const float *record = &records[size_t(i) * 24];
+			if (record[7] == 1.0f) {
+				out.push_back(Vector3(record[4], record[5], record[6]));
+			}
+		}
+		return out;
+	}
 	void TearDown() override {
 		for (const CapturedError &e : errors.errors) {
 			EXPECT_EQ(e.error.find("GL ERROR"), std::string::npos) << e.error;
@@ -192,6 +219,33 @@ TEST_F(GPUParticlePixelsTest, VerticalSpreadIsShapedAroundTheDirection) {
 		EXPECT_NEAR(low, c.low, SPREAD_CONE_TOLERANCE);
 		EXPECT_NEAR(high, c.high, SPREAD_CONE_TOLERANCE);
 		memdelete(n);
+	}
+}
+
+// An upright direction's spread is shaped as any other elevation, as on
+// the CPU: the share of 2000 particles within each 10 degrees of the
+// vertical (the table and its shaping are in spread_cone_edges.h).
+TEST_F(GPUParticlePixelsTest, AnUprightSpreadIsShapedAsAnyElevation) {
+	for (const UprightSpread &c : UPRIGHT_SPREADS) {
+		SCOPED_TRACE(upright_spread_name(c));
+		Ref<ParticlesMaterial> material;
+		material.instance();
+		material->set_gravity(Vector3());
+		material->set_direction(c.direction);
+		material->set_spread(c.spread);
+		material->set_param(ParticlesMaterial::PARAM_INITIAL_LINEAR_VELOCITY, 1);
+		const std::vector<Vector3> velocities = launched_velocities(material, 2000);
+		ASSERT_EQ(velocities.size(), 2000u);
+		int within[6] = {};
+		for (const Vector3 &v : velocities) {
+			const float off = upright_spread_off_vertical(v);
+			for (int k = 0; k < 6; k++) {
+				within[k] += off < 10 * (k + 1) ? 1 : 0;
+			}
+		}
+		for (int k = 0; k < 6; k++) {
+			EXPECT_NEAR(within[k] / 2000.0f, c.within[k], UPRIGHT_SPREAD_TOLERANCE) << "within " << 10 * (k + 1);
+		}
 	}
 }
 

@@ -79,10 +79,13 @@ void vertex() {
 		float angle1_rad = rand_from_seed_m1_p1(alt_seed) * spread_rad;
 		float angle2_rad = rand_from_seed_m1_p1(alt_seed) * spread_rad * (1.0 - flatness);
 		angle1_rad += direction.z != 0.0 ? atan(direction.x, direction.z) : sign(direction.x) * (pi / 2.0);
-		float spread_cos = cos(angle2_rad);
-		angle2_rad = atan(sin(angle2_rad), spread_cos / max(0.0001, sqrt(abs(spread_cos)))); // better uniform distribution
 		float direction_xz_length = length(direction.xz);
-		angle2_rad += direction_xz_length != 0.0 ? atan(direction.y, direction_xz_length) : sign(direction.y) * (pi / 2.0);
+		float elevation_rad = direction_xz_length != 0.0 ? atan(direction.y, direction_xz_length) : sign(direction.y) * (pi / 2.0);
+		angle2_rad += elevation_rad;
+		float angle2_cos = cos(angle2_rad);
+		float elevation_cos = cos(elevation_rad);
+		float lean_rad = atan(sin(elevation_rad), elevation_cos / max(0.0001, sqrt(abs(elevation_cos)))) - elevation_rad;
+		angle2_rad = atan(sin(angle2_rad), angle2_cos / max(0.0001, sqrt(abs(angle2_cos)))) - lean_rad; // better uniform distribution
 		vec3 vec_direction = vec3(sin(angle1_rad) * cos(angle2_rad), sin(angle2_rad), cos(angle1_rad) * cos(angle2_rad));
 		VELOCITY = vec_direction * initial_linear_velocity * mix(1.0, rand_from_seed(alt_seed), initial_linear_velocity_random);
 		float base_angle = (initial_angle + tex_angle) * mix(1.0, angle_rand, initial_angle_random);
