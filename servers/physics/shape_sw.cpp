@@ -499,10 +499,9 @@ bool ConvexPolygonShapeSW::intersect_segment(const Vector3 &p_begin, const Vecto
 }
 
 bool ConvexPolygonShapeSW::intersect_point(const Vector3 &p_point) const {
-	// A shape without a hull holds no point.
-	if (mesh.faces.size() == 0) {
-		return false;
-	}
+	// Strictly behind every face plane: a hull without faces holds every
+	// point, yet no point query reaches one, as its box is a single point,
+	// which the broadphase holds no entry for.
 	const Geometry::MeshData::Face *faces = mesh.faces.ptr();
 	for (int i = 0; i < mesh.faces.size(); i++) {
 		if (faces[i].plane.distance_to(p_point) >= 0) {

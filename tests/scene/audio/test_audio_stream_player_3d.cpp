@@ -12,6 +12,7 @@
 #include "scene/3d/listener.h"
 #include "scene/main/viewport.h"
 #include "scene/physics_3d/area.h"
+#include "scene/resources/polygon_shapes_3d.h"
 #include "tests/scene/audio/tone_stream.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 #include "tests/servers/audio/audio_test_driver.h"
@@ -389,6 +390,26 @@ TEST_F(AudioStreamPlayer3DTest, AreaBusOverrideAndReverbSends) {
 	}
 	passive->queue_delete();
 	room->queue_delete();
+	frame();
+}
+
+// A convex shape without points has no hull: an area of one claims no
+// player, not even one at its origin, the single point its box holds.
+TEST_F(AudioStreamPlayer3DTest, AnAreaOfAnEmptyConvexShapeClaimsNoPlayer) {
+	audio->set_bus_count(2);
+	audio->set_bus_name(1, "Hall");
+	Area *area = memnew(Area);
+	area->shape_owner_add_shape(area->create_shape_owner(area), Ref<ConvexPolygonShape>(memnew(ConvexPolygonShape)));
+	area->set_translation(Vector3(0, 0, -2));
+	area->set_use_reverb_bus(true);
+	area->set_reverb_bus("Hall");
+	root()->add_child(area);
+	physics_frame();
+	player->set_translation(Vector3(0, 0, -2));
+	start_and_mix();
+	ASSERT_EQ(table().count, 1);
+	EXPECT_EQ(table().outputs[0].reverb_bus_index, -1);
+	area->queue_delete();
 	frame();
 }
 

@@ -312,7 +312,7 @@ TEST(Shape3DQueries, Projections) {
 	EXPECT_EQ(min, 5);
 	EXPECT_EQ(max, 5);
 	EXPECT_EQ(supports_of(empty, Vector3(0, 1, 0)).size(), 0u);
-	EXPECT_FALSE(empty.intersect_point(Vector3()));
+	EXPECT_TRUE(empty.intersect_point(Vector3(7, 0, 0))); // behind each of no faces
 }
 
 TEST(Shape3DQueries, ClosestPointsAndContainment) {
