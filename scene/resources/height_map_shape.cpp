@@ -18,9 +18,6 @@ void HeightMapShape::_update_shape() {
 	d["heights"] = map_data;
 	d["min_height"] = min_height;
 	d["max_height"] = max_height;
-	// The grid has unit spacing; the built-in server refuses a height map
-	// that does not say so.
-	d["cell_size"] = 1.0;
 	PhysicsServer::get_singleton()->shape_set_data(get_rid(), d);
 	Shape::_update_shape();
 }
