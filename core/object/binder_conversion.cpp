@@ -1,6 +1,5 @@
 #include "core/object/binder_conversion.h"
 
-#include "core/base/error_macros.h"
 #include "core/math/color.h"
 #include "core/math/plane.h"
 #include "core/math/vector2.h"
@@ -8,15 +7,6 @@
 #include "core/templates/pool_vector.h"
 #include "core/templates/rid.h"
 #include "core/templates/vector.h"
-
-// A freed object reaches the callee as null, and the caller hears of it: a
-// callee that takes null as "no object" (an owner, a target) would otherwise
-// carry out a different call than the one asked, and report it as done.
-Object *binder_object_argument(const Variant &p_v) {
-	Object *o = p_v;
-	ERR_FAIL_COND_V_MSG(!o && p_v.is_invalid_object(), nullptr, "The argument is a previously freed instance.");
-	return o;
-}
 
 // Vectors of Variant, RID and Plane travel as an Array; the others as the
 // pool array of their element type.

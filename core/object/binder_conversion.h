@@ -88,17 +88,14 @@ struct BinderConv<StringName> {
 	static QV_FORCE_INLINE void to_ptr(const StringName &p_v, void *p_ptr) { *reinterpret_cast<String *>(p_ptr) = String(p_v); }
 };
 
-// The object an argument value holds: null for a value of another type, and
-// null with an error for an object freed since the value was made, whose
-// pointer the callee must never see.
-Object *binder_object_argument(const Variant &p_v);
-
-// Object pointers: Object itself takes any object, other classes only their own.
+// Object pointers: Object itself takes any object, other classes only their
+// own. A value of another type, or one naming an object freed since it was
+// made, gives null and no report: the callee says what null means to it.
 template <class T>
 struct BinderConv<T *, typename std::enable_if<std::is_base_of<Object, T>::value>::type> {
 	typedef typename std::remove_const<T>::type B;
 	static QV_FORCE_INLINE T *from_variant(const Variant &p_v) {
-		Object *o = binder_object_argument(p_v);
+		Object *o = p_v; // never the pointer of a freed object
 		if (std::is_same<B, Object>::value) {
 			return static_cast<T *>(o);
 		}
@@ -113,11 +110,9 @@ template <class T>
 struct BinderConv<Ref<T>> {
 	// Only the value's counted reference is taken: a value holding the bare
 	// pointer gives an empty one (a never-referenced object taken here would
-	// be freed when the call ends). A freed object is still reported.
-	static QV_FORCE_INLINE Ref<T> from_variant(const Variant &p_v) {
-		binder_object_argument(p_v);
-		return Ref<T>(p_v);
-	}
+	// be freed when the call ends). A freed object gives an empty one too,
+	// with no report.
+	static QV_FORCE_INLINE Ref<T> from_variant(const Variant &p_v) { return Ref<T>(p_v); }
 	static QV_FORCE_INLINE Variant to_variant(const Ref<T> &p_v) { return Variant(p_v); }
 	// The wrapper takes the object's first reference, or one more; when it
 	// held the last one at the end of the call, the object goes with it.

@@ -104,8 +104,9 @@ TEST_F(MethodBindTest, CallByNameFillsDefaultsAndConverts) {
 }
 
 // A value still naming an object freed since it was made reaches no
-// parameter: the callee gets null and the caller an error; a live object
-// of the same value kind still passes.
+// parameter: the callee gets null (an empty reference) and the conversion
+// reports nothing, the callee decides what null means; a live object of the
+// same value kind still passes.
 TEST_F(MethodBindTest, FreedObjectArgumentsPassAsNull) {
 	TBase *b = memnew(TBase);
 	Variant::CallError ce;
@@ -118,11 +119,23 @@ TEST_F(MethodBindTest, FreedObjectArgumentsPassAsNull) {
 		Variant r = call_with(b, method, { stale }, ce);
 		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 		EXPECT_EQ((Object *)r, nullptr) << method;
-		ASSERT_EQ(capture.count(), 1u) << method;
-		EXPECT_EQ(capture.errors[0].message, "The argument is a previously freed instance.");
+		EXPECT_EQ(capture.count(), 0u) << method;
 		EXPECT_EQ((Object *)call_with(b, method, { Variant(b) }, ce), b) << method;
 	}
 	memdelete(b);
+
+	Ref<TRef> holder;
+	holder.instance();
+	Variant stale;
+	{
+		Ref<TRef> gone;
+		gone.instance();
+		stale = Variant(static_cast<Object *>(gone.ptr()));
+	}
+	capture.clear();
+	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { stale }, ce)), -1);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST_F(MethodBindTest, BinderRecords) {
