@@ -108,10 +108,8 @@ struct BinderConv<T *, typename std::enable_if<std::is_base_of<Object, T>::value
 
 template <class T>
 struct BinderConv<Ref<T>> {
-	// Only the value's counted reference is taken: a value holding the bare
-	// pointer gives an empty one (a never-referenced object taken here would
-	// be freed when the call ends). A freed object gives an empty one too,
-	// with no report.
+	// The value's live T, held with a count of its own or as the bare
+	// pointer; otherwise an empty reference, and no report.
 	static QV_FORCE_INLINE Ref<T> from_variant(const Variant &p_v) { return Ref<T>(p_v); }
 	static QV_FORCE_INLINE Variant to_variant(const Ref<T> &p_v) { return Variant(p_v); }
 	// The wrapper takes the object's first reference, or one more; when it

@@ -1,7 +1,6 @@
 #include "core/object/reference.h"
 
 #include "core/object/class_db.h"
-#include "core/object/ref_ptr.h"
 #include "core/object/script_language.h"
 #include "core/variant/variant.h"
 
@@ -163,11 +162,17 @@ void Reference::delete_unreferenced(Reference *p_object) {
 	delete_depth = outer;
 }
 
+// The value may hold the object with a count of its own, or as the bare
+// pointer (a value made from an Object pointer: another holder keeps it
+// alive). Either way the caller's count is one more, taken with reference()
+// and never with init_ref(): an object no holder has taken yet keeps its
+// construction count through the conversion, so giving the count back never
+// frees it. An object freed since the value was made reads as null; one being
+// released (count 0) refuses the count.
 Reference *_take_variant_reference(const Variant &p_variant) {
-	const RefPtr counted = p_variant; // empty unless the value holds a reference
-	Reference *held = counted.get();
-	if (held) {
-		held->reference(); // cannot meet 0: counted holds a count until it goes
+	Reference *held = Object::cast_to<Reference>(p_variant.operator Object *());
+	if (held && held->reference()) {
+		return held;
 	}
-	return held;
+	return nullptr;
 }

@@ -17,7 +17,8 @@
 // may share an object; one Ref must not be assigned from two threads at once.
 //
 // A Ref also takes the object of a Variant (an Object value that holds a
-// reference); a Variant built from a Ref holds a count of its own.
+// live reference-counted object, with a count or as the bare pointer); a
+// Variant built from a Ref holds a count of its own.
 
 #include "core/object/object.h"
 #include "core/base/relocatable.h"
@@ -85,9 +86,10 @@ public:
 
 class Variant;
 
-// The reference-counted object of an Object value, with one count taken for
-// the caller, who gives it back with _release_variant_reference; null for a
-// value that holds no reference.
+// The reference-counted object of an Object value, counted or bare, with one
+// count taken for the caller, who gives it back with
+// _release_variant_reference; null for a value that holds no live
+// reference-counted object.
 Reference *_take_variant_reference(const Variant &p_variant);
 
 // Gives back a count taken by _take_variant_reference, deleting the object

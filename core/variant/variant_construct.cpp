@@ -599,14 +599,10 @@ Variant::operator Object *() const {
 	return _get_obj().obj;
 }
 
+// The held reference-counted object, bare pointers included, with a count of
+// its own (see _take_variant_reference).
 Variant::operator RefPtr() const {
-	if (type == OBJECT) {
-		Reference *ref = _obj_reference();
-		if (ref) {
-			return RefPtr(Ref<Reference>(ref));
-		}
-	}
-	return RefPtr();
+	return RefPtr(Ref<Reference>(*this));
 }
 
 Variant::operator Dictionary() const {

@@ -279,12 +279,15 @@ TEST_F(MethodBindTest, ReferenceArgumentsAndResults) {
 	Object *plain = memnew(Object);
 	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(plain) }, ce)), -1); // wrong class: empty
 	memdelete(plain);
-	// A value holding the object without a counted reference gives an empty
-	// one: a never-referenced object passed so is not taken, nor freed.
-	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(static_cast<Object *>(holder.ptr())) }, ce)), -1);
+	// A value holding the object as the bare pointer passes it too, with one
+	// count for the binder's Ref; a never-referenced object passed so keeps
+	// its construction count and is not freed when the call ends.
+	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(static_cast<Object *>(holder.ptr())) }, ce)), 3);
+	EXPECT_EQ(holder->reference_get_count(), 2); // the holder's and held's
 	TRef *bare = memnew(TRef);
-	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(static_cast<Object *>(bare)) }, ce)), -1);
+	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(static_cast<Object *>(bare)) }, ce)), 2);
 	EXPECT_EQ(TRef::deleted, 0);
+	EXPECT_EQ(bare->reference_get_count(), 1);
 	memdelete(bare);
 	TRef::deleted = 0;
 
