@@ -147,25 +147,27 @@ void StreamPeer::put_utf8_string(const String &p_string) {
 }
 
 void StreamPeer::put_var(const Variant &p_variant, bool p_full_objects) {
-	// A value the encoder refuses (reported) is not sent: the length it
-	// measured then is not the length it would write, and a writing that
-	// does not come out at the measured length (the value changed in
-	// between) would send a prefix that disagrees with its bytes.
 	int len = 0;
-	if (encode_variant(p_variant, nullptr, len, p_full_objects) != OK) {
-		return;
-	}
+	const Error measured = encode_variant(p_variant, nullptr, len, p_full_objects);
 	Vector<uint8_t> buf;
 	if (buf.resize(len) != OK) {
 		return; // refused, and reported, by the buffer: nothing is sent
 	}
-	if (len > 0 && encode_variant(p_variant, buf.ptrw(), len, p_full_objects) != OK) {
+	// A value the encoder refuses while measuring (one nested too deep) goes
+	// out as far as the encoder gets, which both passes reach alike: the
+	// prefix matches the bytes, the reader's get_var fails on them, and the
+	// values after it are read as themselves.
+	int written = len;
+	if (encode_variant(p_variant, buf.ptrw(), written, p_full_objects) != OK && measured == OK) {
+		// Measured whole but not written at that length: the value changed in
+		// between (a getter that returns more, or less, on each call). The
+		// buffer then holds part of it, or a shorter value followed by bytes
+		// the writing never set (whatever the allocator left there), and
+		// those are not sent to a peer.
 		return;
 	}
 	put_32(len);
-	if (len > 0) {
-		put_data(buf.ptr(), buf.size());
-	}
+	put_data(buf.ptr(), buf.size());
 }
 
 uint8_t StreamPeer::get_u8() { return uint8_t(_get_uint(1)); }
