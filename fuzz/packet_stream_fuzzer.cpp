@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	while (wire->get_available_bytes() > 0) {
 		int before = wire->get_position();
 		wire->get_var();
+		wire->get_string();
 		wire->get_utf8_string();
 		if (wire->get_position() == before) {
 			break;

@@ -230,7 +230,21 @@ String StreamPeer::get_string(int p_bytes) {
 	Error err = _read_value(buf, p_bytes, 1, from_stream);
 	ERR_FAIL_COND_V(err != OK, String());
 	buf.write[p_bytes] = 0;
-	return String((const char *)buf.ptr());
+	// One character per byte up to the first 0, each read unsigned: a byte
+	// from 0x80 up widened with its sign would be a negative code unit,
+	// which is no character and drops out of the text's UTF-8 form (Latin-1
+	// text written by put_string keeps its letters as codes 128 to 255).
+	String ret;
+	const int n = (int)strlen((const char *)buf.ptr());
+	if (n == 0 || ret.resize(n + 1) != OK) {
+		return ret;
+	}
+	CharType *w = ret.ptrw();
+	for (int i = 0; i < n; i++) {
+		w[i] = (CharType)buf[i];
+	}
+	w[n] = 0;
+	return ret;
 }
 
 String StreamPeer::get_utf8_string(int p_bytes) {

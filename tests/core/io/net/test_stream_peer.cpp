@@ -126,6 +126,36 @@ TEST(StreamPeer, VariantsTravelAndObjectsNeedConsent) {
 	EXPECT_TRUE(capture.count() >= 1);
 }
 
+// A byte from 0x80 up reads as the character of that code, so Latin-1 text
+// comes back as it was written. Widened with its sign it was a negative code
+// unit: no character, and gone from the text's UTF-8 form.
+TEST(StreamPeer, StringBytesAboveAsciiReadBackAsTheirCharacters) {
+	String text;
+	for (int c : { int('a'), 0x80, 0xe9, 0xff }) {
+		text += String::chr(c);
+	}
+	Ref<StreamPeerBuffer> buf;
+	buf.instance();
+	buf->put_string(text);
+	EXPECT_EQ(bytes_of(buf), (std::vector<uint8_t>{ 4, 0, 0, 0, 'a', 0x80, 0xe9, 0xff }));
+	const struct {
+		int count;
+		const char *utf8;
+	} reads[] = {
+		{ -1, "a\xc2\x80\xc3\xa9\xc3\xbf" },
+		{ 2, "a\xc2\x80" },
+	};
+	for (const auto &r : reads) {
+		SCOPED_TRACE(r.count);
+		buf->seek(r.count < 0 ? 0 : 4);
+		const String back = buf->get_string(r.count);
+		EXPECT_EQ(std::string(back.utf8().get_data()), r.utf8);
+		if (r.count < 0) {
+			EXPECT_EQ(back, text);
+		}
+	}
+}
+
 TEST(StreamPeerBuffer, PositionSeekResizeAndCopies) {
 	Ref<StreamPeerBuffer> buf;
 	buf.instance();
