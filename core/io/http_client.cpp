@@ -424,13 +424,16 @@ Error HTTPClient::poll() {
 					status = STATUS_CONNECTION_ERROR;
 					return ERR_CONNECTION_ERROR;
 				}
-				ssl->poll();
-				const StreamPeerSSL::Status ssl_status = ssl->get_status();
-				still_connected = ssl_status == StreamPeerSSL::STATUS_CONNECTED;
-				// The TLS stream ends disconnected for the server's close,
-				// with or without its close-notify, and in error for a reset
-				// or a failure.
-				closed_in_order = ssl_status == StreamPeerSSL::STATUS_DISCONNECTED;
+				// A body without a length is left to the read that meets its
+				// end: the read tells the server's close-notify (the body's
+				// end) from a cut, while a TLS stream whose poll met either
+				// reads disconnected alike. Taken for a cut, a close-notify
+				// the poll met first failed a whole body; taken for the end,
+				// a cut passed a part for the whole.
+				if (status != STATUS_BODY || !read_until_eof) {
+					ssl->poll();
+				}
+				still_connected = ssl->get_status() == StreamPeerSSL::STATUS_CONNECTED;
 			} else {
 				const StreamPeerTCP::Status tcp_status = tcp_connection->get_status();
 				still_connected = tcp_status == StreamPeerTCP::STATUS_CONNECTED;

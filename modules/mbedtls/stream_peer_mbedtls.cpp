@@ -24,7 +24,6 @@ int StreamPeerMbedTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t 
 	int sent = 0;
 	Error err = sp->base->put_partial_data(p_buf, (int)MIN(p_len, (size_t)INT32_MAX), sent);
 	if (err != OK) {
-		sp->transport = TRANSPORT_FAILED;
 		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
 	}
 	return sent == 0 ? MBEDTLS_ERR_SSL_WANT_WRITE : sent;
@@ -36,27 +35,12 @@ int StreamPeerMbedTLS::bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len)
 	}
 	StreamPeerMbedTLS *sp = (StreamPeerMbedTLS *)p_ctx;
 	ERR_FAIL_COND_V(sp == NULL, 0); // NULL: the report reads "sp == __null"
-	// A TCP stream that a status check has already found closed fails
-	// every read, also when it ended in order; its status tells the two.
-	Ref<StreamPeerTCP> tcp = sp->base;
-	if (sp->transport == TRANSPORT_OPEN && tcp.is_valid() && !tcp->is_connected_to_host()) {
-		sp->transport = tcp->get_status() == StreamPeerTCP::STATUS_NONE ? TRANSPORT_ENDED : TRANSPORT_FAILED;
-	}
-	// The library takes 0 for the end of the stream, which stays the end.
-	// Were the end read as the internal error a failure gives, a reset
-	// would end the connection as the server's close does, and an HTTPS
-	// body without a length that a reset cut would pass for whole.
-	if (sp->transport != TRANSPORT_OPEN) {
-		return sp->transport == TRANSPORT_ENDED ? 0 : MBEDTLS_ERR_SSL_INTERNAL_ERROR;
-	}
+	// The transport's end of stream is a failure like any other: only the
+	// peer's close-notify ends a connection in order, and a stream that
+	// closes without one may have been cut short by whoever sits on the path.
 	int got = 0;
 	Error err = sp->base->get_partial_data(p_buf, (int)MIN(p_len, (size_t)INT32_MAX), got);
-	if (err == ERR_FILE_EOF) {
-		sp->transport = TRANSPORT_ENDED;
-		return got; // what came with the end; none is the end itself
-	}
 	if (err != OK) {
-		sp->transport = TRANSPORT_FAILED;
 		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
 	}
 	return got == 0 ? MBEDTLS_ERR_SSL_WANT_READ : got;
@@ -114,7 +98,6 @@ Error StreamPeerMbedTLS::_do_handshake() {
 // and read them from, a stream that knows nothing of them.
 Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {
 	base = p_base;
-	transport = TRANSPORT_OPEN;
 	mbedtls_ssl_set_bio(tls_context->get_context(), this, bio_send, bio_recv, nullptr);
 	status = STATUS_HANDSHAKING;
 	return _do_handshake();
@@ -169,58 +152,29 @@ void StreamPeerMbedTLS::poll() {
 	// A read of nothing makes the library take in what has arrived.
 	unsigned char byte;
 	int ret = mbedtls_ssl_read(tls_context->get_context(), &byte, 0);
+	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+		disconnect_from_stream();
+		return;
+	}
 	if (ret < 0 && !SSLContextMbedTLS::wants_more(ret)) {
-		if (_ends_in_order(ret)) {
-			disconnect_from_stream();
-			return;
-		}
 		SSLContextMbedTLS::print_library_error(ret);
-		_fail();
+		disconnect_from_stream();
 		return;
 	}
 	// A record the library has already taken in and decrypted stays
 	// readable after the transport has closed: ending the connection here
 	// dropped the last bytes of a server that closes without a close-notify
 	// right after its data (an HTTPS response lost its whole body). The read
-	// that finds nothing more ends it. The transport's end is then the
-	// connection's: in order when it closed (the read above answers the end
-	// of the stream as it answers a read of nothing), a failure when it is in
-	// error (a reset).
+	// that finds nothing more ends it.
 	Ref<StreamPeerTCP> tcp = base;
-	if (!tcp.is_valid()) {
-		return;
-	}
-	const StreamPeerTCP::Status tcp_status = tcp->get_status();
-	if (tcp_status == StreamPeerTCP::STATUS_CONNECTED || mbedtls_ssl_get_bytes_avail(tls_context->get_context()) > 0) {
-		return;
-	}
-	if (tcp_status == StreamPeerTCP::STATUS_ERROR || transport == TRANSPORT_FAILED) {
-		_fail();
-	} else {
+	if (tcp.is_valid() && tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED && mbedtls_ssl_get_bytes_avail(tls_context->get_context()) == 0) {
 		disconnect_from_stream();
 	}
 }
 
-// The peer's close-notify, or the end of the transport (a server that closes
-// without the notice is common), as the library answers it after the
-// transport callback met it.
-bool StreamPeerMbedTLS::_ends_in_order(int p_ret) const {
-	if (p_ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
-		return true;
-	}
-	return transport == TRANSPORT_ENDED && (p_ret == 0 || p_ret == MBEDTLS_ERR_SSL_CONN_EOF);
-}
-
-// Left disconnected, a connection that failed would read as one that ended
-// in order: a reader could not tell a cut stream from a finished one.
-void StreamPeerMbedTLS::_fail() {
-	disconnect_from_stream();
-	status = STATUS_ERROR;
-}
-
 // One partial read or write's library answer: a byte count, "try again" (0
-// bytes, OK), the connection's orderly end (end of stream) or a failure that
-// ends it in STATUS_ERROR.
+// bytes, OK), the peer's close-notify (end of stream) or a failure, printed
+// (ERR_CONNECTION_ERROR). Both ends leave the peer disconnected.
 Error StreamPeerMbedTLS::_partial_result(int p_ret, int &r_count) {
 	if (SSLContextMbedTLS::wants_more(p_ret)) {
 		return OK;
@@ -229,12 +183,12 @@ Error StreamPeerMbedTLS::_partial_result(int p_ret, int &r_count) {
 		r_count = p_ret;
 		return OK;
 	}
-	if (_ends_in_order(p_ret)) {
+	if (p_ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
 		disconnect_from_stream();
 		return ERR_FILE_EOF;
 	}
 	SSLContextMbedTLS::print_library_error(p_ret);
-	_fail();
+	disconnect_from_stream();
 	return ERR_CONNECTION_ERROR;
 }
 

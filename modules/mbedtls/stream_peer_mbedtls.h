@@ -7,14 +7,16 @@
 // except the blocking handshake and get_data/put_data, which wait in the
 // TCP transport's poll between partial operations and give up after a
 // while without progress.
-// A server's status stays STATUS_HANDSHAKING until its handshake is done,
-// and a client failure within connect_to_stream reads
-// STATUS_ERROR_HOSTNAME_MISMATCH only when the host name really did not
-// match; one found by poll is STATUS_ERROR.
-// A connection ends in STATUS_DISCONNECTED only when it ended in order: the
-// peer's close-notify, or the end of the wrapped stream. A reset or another
-// failure of the transport, and a library failure, end it in STATUS_ERROR,
-// so that a reader can tell a stream that is over from one that was cut.
+// A server reads STATUS_CONNECTED once accept_stream returns, also while a
+// non-blocking handshake goes on inside its polls, reads and writes. A
+// handshake that fails within connect_to_stream reads
+// STATUS_ERROR_HOSTNAME_MISMATCH, one that fails in a client's poll
+// STATUS_ERROR.
+// A connected peer ends in STATUS_DISCONNECTED however the connection ends.
+// Reads tell the ends apart: the peer's close-notify is the end of the
+// stream (ERR_FILE_EOF); the wrapped stream's end without one, its failure
+// and a library failure are ERR_CONNECTION_ERROR, with the library's code
+// printed.
 
 #include "core/io/stream_peer_ssl.h"
 #include "modules/mbedtls/ssl_context_mbedtls.h"
@@ -23,15 +25,6 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	Status status = STATUS_DISCONNECTED;
 	Ref<StreamPeer> base; // the wrapped transport; set while handshaking or connected, and kept by an idle peer whose connect_to_stream set-up failed
 	Ref<SSLContextMbedTLS> tls_context; // for the peer's whole life; set up per connection
-	// What the transport callbacks found of the wrapped stream, for the
-	// connection under way.
-	enum TransportState {
-		TRANSPORT_OPEN,
-		TRANSPORT_ENDED, // its end of stream: every later read is the end again
-		TRANSPORT_FAILED,
-	};
-	TransportState transport = TRANSPORT_OPEN;
-
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
 	// A failure ends in STATUS_ERROR.
@@ -41,10 +34,6 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	void _wait_transport(bool p_write);
 	// Turns a partial read's or write's library answer into the result.
 	Error _partial_result(int p_ret, int &r_count);
-	// Whether a library answer that ends the connection is its orderly end.
-	bool _ends_in_order(int p_ret) const;
-	// Ends the connection for a failure: STATUS_ERROR.
-	void _fail();
 
 public:
 	static StreamPeerSSL *_create_func() { return memnew(StreamPeerMbedTLS); }

@@ -545,6 +545,81 @@ TEST_F(StreamPeerMbedTLSTest, HttpsThroughTheHttpClient) {
 
 namespace {
 
+// Gives the accepted sockets (those of this process whose own port is
+// p_port and that have a peer) a zero linger, so that their close sends a
+// reset.
+bool abort_connections_on(uint16_t p_port) {
+	bool found = false;
+	DIR *d = opendir("/proc/self/fd");
+	if (!d) {
+		return false;
+	}
+	while (dirent *e = readdir(d)) {
+		const int fd = atoi(e->d_name);
+		sockaddr_storage own = {};
+		sockaddr_storage peer = {};
+		socklen_t len = sizeof(own);
+		socklen_t peer_len = sizeof(peer);
+		if (fd <= 2 || getsockname(fd, (sockaddr *)&own, &len) != 0 || getpeername(fd, (sockaddr *)&peer, &peer_len) != 0) {
+			continue;
+		}
+		const uint16_t own_port = own.ss_family == AF_INET ? ((sockaddr_in *)&own)->sin_port : own.ss_family == AF_INET6 ? ((sockaddr_in6 *)&own)->sin6_port : 0;
+		if (ntohs(own_port) == p_port) {
+			linger l = { 1, 0 };
+			found = setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l)) == 0;
+		}
+	}
+	closedir(d);
+	return found;
+}
+
+// Our TLS server and our TLS client on the two ends of one loopback TCP
+// connection, neither blocking in its handshake.
+struct TlsPair {
+	Ref<TCP_Server> listener;
+	uint16_t port = free_port();
+	Ref<StreamPeerTCP> client_tcp;
+	Ref<StreamPeerTCP> server_tcp;
+	Ref<StreamPeerSSL> server;
+	Ref<StreamPeerSSL> client;
+
+	// The TCP connection, and the server's accept_stream over its end.
+	bool accept() {
+		listener.instance();
+		client_tcp.instance();
+		if (listener->listen(port, IP_Address("127.0.0.1")) != OK || client_tcp->connect_to_host(IP_Address("127.0.0.1"), port) != OK) {
+			return false;
+		}
+		if (!wait_for([&]() { server_tcp = listener->take_connection(); return server_tcp.is_valid(); }, WAIT_MS) ||
+				!wait_for([&]() { return client_tcp->get_status() != StreamPeerTCP::STATUS_CONNECTING; }, WAIT_MS)) {
+			return false;
+		}
+		server = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		server->set_blocking_handshake_enabled(false);
+		return server->accept_stream(server_tcp, load_key("server.key"), load_cert("server_chain.crt")) == OK;
+	}
+	// Both ends connected, their handshakes done (a first record has gone
+	// from the client to the server).
+	bool connect() {
+		if (!accept()) {
+			return false;
+		}
+		client = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		client->set_blocking_handshake_enabled(false);
+		if (client->connect_to_stream(client_tcp, true, "localhost", load_cert("ca.crt")) != OK) {
+			return false;
+		}
+		wait_for([&]() {
+			server->poll();
+			if (client->get_status() == StreamPeerSSL::STATUS_HANDSHAKING) {
+				client->poll();
+			}
+			return client->get_status() != StreamPeerSSL::STATUS_HANDSHAKING;
+		}, WAIT_MS);
+		return client->get_status() == StreamPeerSSL::STATUS_CONNECTED && client->put_data((const uint8_t *)"ping", 4) == OK && read_some(server, 4) == "ping";
+	}
+};
+
 // An HTTPS server of our own TLS peer on a loopback port, stepped by the
 // test between the client's polls: it takes one connection, reads one
 // request and answers with the records it is given.
@@ -599,33 +674,7 @@ struct HttpsServer {
 		tcp->disconnect_from_host();
 	}
 	void answer_and_drop(const std::vector<std::string> &p_records) { answer_and_end(p_records, CLOSE); }
-	// Gives the accepted socket (the one of this process whose own port is
-	// the listening port and that has a peer) a zero linger, so that its
-	// close sends a reset.
-	bool abort_accepted_connection() {
-		bool found = false;
-		DIR *d = opendir("/proc/self/fd");
-		if (!d) {
-			return false;
-		}
-		while (dirent *e = readdir(d)) {
-			const int fd = atoi(e->d_name);
-			sockaddr_storage own = {};
-			sockaddr_storage peer = {};
-			socklen_t len = sizeof(own);
-			socklen_t peer_len = sizeof(peer);
-			if (fd <= 2 || getsockname(fd, (sockaddr *)&own, &len) != 0 || getpeername(fd, (sockaddr *)&peer, &peer_len) != 0) {
-				continue;
-			}
-			const uint16_t own_port = own.ss_family == AF_INET ? ((sockaddr_in *)&own)->sin_port : own.ss_family == AF_INET6 ? ((sockaddr_in6 *)&own)->sin6_port : 0;
-			if (ntohs(own_port) == port) {
-				linger l = { 1, 0 };
-				found = setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l)) == 0;
-			}
-		}
-		closedir(d);
-		return found;
-	}
+	bool abort_accepted_connection() { return abort_connections_on(port); }
 };
 
 // A client of the run's CA connected to p_server over TLS, its GET read by
@@ -646,6 +695,120 @@ Ref<HTTPClient> request_from(HttpsServer &p_server) {
 }
 
 } // namespace
+
+// The end of a connection under a reader. The peer's close notice is the
+// stream's orderly end: ERR_FILE_EOF, nothing printed. Its transport closed
+// without the notice, or reset, is a cut the reader is told of:
+// ERR_CONNECTION_ERROR, with the library's code printed. Every end leaves
+// the peer disconnected, met by a read or first by a poll.
+TEST_F(StreamPeerMbedTLSTest, AReaderTellsTheCloseNoticeFromACutTransport) {
+	enum Ending {
+		NOTICE,
+		CLOSE,
+		RESET,
+	};
+	const struct {
+		Ending ending;
+		const char *what;
+		Error read;
+		const char *printed; // empty: no library code printed
+	} cases[] = {
+		{ NOTICE, "close notice", ERR_FILE_EOF, "" },
+		{ CLOSE, "TCP close", ERR_CONNECTION_ERROR, "mbedtls error: returned -0x6c00" },
+		{ RESET, "reset", ERR_CONNECTION_ERROR, "mbedtls error: returned -0x6c00" },
+	};
+	for (bool by_poll : { false, true }) {
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::string(c.what) + (by_poll ? ", polled" : ", read"));
+			TlsPair pair;
+			ASSERT_TRUE(pair.connect());
+			ASSERT_EQ(pair.server->put_data((const uint8_t *)"hello", 5), OK);
+			EXPECT_EQ(read_some(pair.client, 5), "hello");
+			if (c.ending == NOTICE) {
+				pair.server->disconnect_from_stream(); // the notice goes while the TCP connection is up
+			} else if (c.ending == RESET) {
+				ASSERT_TRUE(abort_connections_on(pair.port));
+			}
+			pair.server_tcp->disconnect_from_host();
+
+			ErrorCapture capture;
+			testing::internal::CaptureStdout();
+			Error last = OK;
+			const bool ended = wait_for([&]() {
+				if (by_poll) {
+					pair.client->poll();
+					return pair.client->get_status() != StreamPeerSSL::STATUS_CONNECTED;
+				}
+				uint8_t b[16];
+				int got = 0;
+				last = pair.client->get_partial_data(b, sizeof(b), got);
+				return last != OK || got > 0;
+			}, WAIT_MS);
+			const std::string printed = testing::internal::GetCapturedStdout();
+			EXPECT_TRUE(ended);
+			if (!by_poll) {
+				EXPECT_EQ(last, c.read);
+			}
+			EXPECT_EQ(pair.client->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+			if (*c.printed) {
+				EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+			} else {
+				EXPECT_EQ(printed.find("mbedtls error"), std::string::npos) << printed;
+			}
+		}
+	}
+}
+
+// A failure that the library meets on a connected peer ends it
+// disconnected, with the library's code printed, as any end of a connection
+// does: a server whose client sends no handshake but other bytes (met by
+// the polls after accept_stream, the handshake still under way), and a
+// record that does not decrypt after the handshake, met by a read or by a
+// poll. Only a handshake that fails while the peer is handshaking is an
+// error status.
+TEST_F(StreamPeerMbedTLSTest, ALibraryFailureOnAConnectedPeerEndsItDisconnected) {
+	const struct {
+		const char *what;
+		bool handshake;
+		bool by_poll;
+	} cases[] = {
+		{ "no handshake, polled", false, true },
+		{ "no handshake, read", false, false },
+		{ "garbage record, polled", true, true },
+		{ "garbage record, read", true, false },
+	};
+	// A record header (application data, TLS 1.2) and a body that is no
+	// record the session made.
+	std::string garbage = std::string("\x17\x03\x03\x00\x30", 5) + std::string(48, 'U');
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		TlsPair pair;
+		ASSERT_TRUE(c.handshake ? pair.connect() : pair.accept());
+		const std::string bytes = c.handshake ? garbage : std::string("GET / HTTP/1.0\r\n\r\n");
+		ASSERT_EQ(pair.client_tcp->put_data((const uint8_t *)bytes.data(), bytes.size()), OK);
+
+		ErrorCapture capture;
+		testing::internal::CaptureStdout();
+		Error last = OK;
+		const bool ended = wait_for([&]() {
+			if (c.by_poll) {
+				pair.server->poll();
+				return pair.server->get_status() != StreamPeerSSL::STATUS_CONNECTED;
+			}
+			uint8_t b[16];
+			int got = 0;
+			last = pair.server->get_partial_data(b, sizeof(b), got);
+			return last != OK || got > 0;
+		}, WAIT_MS);
+		const std::string printed = testing::internal::GetCapturedStdout();
+		EXPECT_TRUE(ended);
+		if (!c.by_poll) {
+			EXPECT_EQ(last, ERR_CONNECTION_ERROR);
+		}
+		EXPECT_EQ(pair.server->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+		EXPECT_NE(printed.find("mbedtls error: returned -0x"), std::string::npos) << printed;
+	}
+}
 
 // A server that closes the TCP connection right after a complete response,
 // without the TLS close-notify: whether the body is whole is known from its
@@ -708,9 +871,9 @@ TEST_F(StreamPeerMbedTLSTest, ACompleteHttpsResponseOutlivesACloseWithoutNotify)
 }
 
 // A body without a length ends with the connection. The server's close
-// notice ends it whole, and so does a TCP close without the notice (servers
-// commonly skip it); a reset cuts it, and a cut body is no success. Each
-// end is met by a read or first by a poll between reads, in both read
+// notice ends it whole. A TCP close without the notice cannot be told from
+// a cut made on the way, so like a reset it leaves the body no success.
+// Each end is met by a read or first by a poll between reads, in both read
 // modes; the body spans records and more than one read.
 TEST_F(StreamPeerMbedTLSTest, AnHttpsBodyWithoutALengthEndsWholeOnlyWithAnOrderlyClose) {
 	Crypto::load_default_certificates(TlsFixtures::get().str("ca.crt"));
@@ -723,7 +886,7 @@ TEST_F(StreamPeerMbedTLSTest, AnHttpsBodyWithoutALengthEndsWholeOnlyWithAnOrderl
 	};
 	const Case cases[] = {
 		{ HttpsServer::CLOSE_NOTIFY, HTTPClient::STATUS_DISCONNECTED },
-		{ HttpsServer::CLOSE, HTTPClient::STATUS_DISCONNECTED },
+		{ HttpsServer::CLOSE, HTTPClient::STATUS_CONNECTION_ERROR },
 		{ HttpsServer::RESET, HTTPClient::STATUS_CONNECTION_ERROR },
 	};
 	for (bool blocking : { false, true }) {
@@ -737,7 +900,7 @@ TEST_F(StreamPeerMbedTLSTest, AnHttpsBodyWithoutALengthEndsWholeOnlyWithAnOrderl
 				server.answer_and_end(records, c.ending);
 				client->set_blocking_mode(blocking);
 
-				ErrorCapture capture; // the library's report of a reset, the status guard of a read after a poll that found the end
+				ErrorCapture capture; // the status guard of a read after a poll that found a cut
 				std::string body;
 				EXPECT_TRUE(wait_for([&]() {
 					switch (client->get_status()) {

@@ -137,14 +137,16 @@ public:
 class PassThroughSSL : public StreamPeerSSL {
 	QVCLASS(PassThroughSSL, StreamPeerSSL);
 	Ref<StreamPeerTCP> base;
+	bool notice_met = false;
 
 public:
-	// Set by a test: the layer has seen the peer's close notice, as a TLS
-	// layer sees one in its poll before any read meets the end.
+	// Set by a test: the peer's close notice has come. As a TLS layer does,
+	// the first poll or read to meet it ends the layer disconnected, a read
+	// with the end of the stream.
 	static inline bool peer_closed = false;
 	static StreamPeerSSL *make() { return memnew(PassThroughSSL); }
 	static void _bind_methods() {}
-	void poll() override {}
+	void poll() override { notice_met = notice_met || peer_closed; }
 	Error accept_stream(Ref<StreamPeer>, Ref<CryptoKey>, Ref<X509Certificate>, Ref<X509Certificate>) override { return ERR_UNAVAILABLE; }
 	Error connect_to_stream(Ref<StreamPeer> p_base, bool, const String &, Ref<X509Certificate>) override {
 		base = p_base;
@@ -153,7 +155,7 @@ public:
 	// As a TLS layer does, a transport in error (a reset) leaves the layer
 	// in error; its orderly close leaves it disconnected.
 	Status get_status() const override {
-		if (peer_closed || base.is_null()) {
+		if (notice_met || base.is_null()) {
 			return STATUS_DISCONNECTED;
 		}
 		const StreamPeerTCP::Status s = base->get_status();
@@ -163,7 +165,14 @@ public:
 	Error put_data(const uint8_t *p_data, int p_bytes) override { return base->put_data(p_data, p_bytes); }
 	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override { return base->put_partial_data(p_data, p_bytes, r_sent); }
 	Error get_data(uint8_t *p_buffer, int p_bytes) override { return base->get_data(p_buffer, p_bytes); }
-	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override { return base->get_partial_data(p_buffer, p_bytes, r_received); }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		if (peer_closed && !notice_met) {
+			notice_met = true;
+			r_received = 0;
+			return ERR_FILE_EOF;
+		}
+		return notice_met ? ERR_UNCONFIGURED : base->get_partial_data(p_buffer, p_bytes, r_received);
+	}
 	int get_available_bytes() const override { return base->get_available_bytes(); }
 };
 
@@ -419,11 +428,12 @@ TEST_F(HTTPRequestTest, ABodyCutBeforeItsEndIsNoSuccess) {
 	}
 }
 
-// A body without a length ends with the close. When a transfer step's poll
-// finds the close (here the TLS layer's close notice), the read that
-// follows it reports the client's status guard, and the body is still whole
-// and a success.
-TEST_F(HTTPRequestTest, ABodyThatACloseFoundByThePollEndsIsWhole) {
+// A body without a length ends with the close. Over TLS the transfer steps'
+// polls leave the server's close notice to the read that meets it: a TLS
+// layer whose poll met the notice reads as disconnected as one whose
+// transport was cut. So the body is whole and a success, and no read meets
+// the client's status guard.
+TEST_F(HTTPRequestTest, ABodyThatTheCloseNoticeEndsIsWhole) {
 	const auto saved = StreamPeerSSL::_create;
 	StreamPeerSSL::_create = &PassThroughSSL::make;
 	struct Restore {
@@ -441,9 +451,7 @@ TEST_F(HTTPRequestTest, ABodyThatACloseFoundByThePollEndsIsWhole) {
 	EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
 	EXPECT_EQ(log.code, 200);
 	EXPECT_EQ(log.body, std::string(20, 'p'));
-	ASSERT_EQ(capture.count(), 1u) << capture.last();
-	EXPECT_EQ(capture.errors[0].function, "read_response_body_chunk");
-	EXPECT_EQ(capture.errors[0].error, "Condition \"status != STATUS_BODY\" is true. Returned: PoolByteArray()");
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
 }
 
 // A download goes to its own file, created or cut to nothing when the body
