@@ -406,14 +406,19 @@ void RichTextLabel::_free_removed_items() {
 // Unlinks p_item with everything inside it, innermost first; each line
 // break among them removes the line record p_line of the current frame and
 // moves the children of current from position p_renumber_from on up one
-// line. Removing a whole subtree at once gives what removing its first
-// leaf over and over gives, without the depth-squared walk; and the k line
-// breaks of a removed scope remove their k records and move the children
-// up k lines in one pass each, as k single steps would. Line breaks inside
-// a removed table's cells end lines of those cells, not of the current
+// line. The whole subtree goes in this one call, so every record it takes
+// is taken at p_line. Removed one first child at a time instead, a scope
+// whose first child is a scope holding a line break, with more after it,
+// would be visited again by remove_line with its line already moved up by
+// that break, and its own later breaks would take the records of the lines
+// above it: the line before the removed one would keep its items (get_text
+// still gives them) but lose its record, so it would be neither laid out
+// nor drawn, and the record left would start at a removed item, drawn in
+// its place. The k line breaks of a removed scope remove their k records
+// and move the children up k lines in one pass each. Line breaks inside a
+// removed table's cells end lines of those cells, not of the current
 // frame: they remove nothing from it. Counted, they would take the records
-// of other lines with them, and a line left without its record is never
-// laid out or drawn while get_text still holds it.
+// of other lines with them, with the same fault.
 void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) {
 	struct Entry {
 		Item *item;

@@ -231,6 +231,32 @@ TEST_F(RichTextTreeTest, RemovingALineTakesItsItemsAndRenumbersTheRest) {
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
+// A scope whose first child is a scope ending a line, with a second line
+// after it: both of its lines go at the removed index, and the line above
+// keeps its record, so it is still laid out and drawn. Taken one first
+// child at a time, the second break would have taken the record of "L0",
+// and the removed "b" would have been drawn in its place.
+TEST_F(RichTextTreeTest, RemovingALineAcrossANestedScopeKeepsTheLineAbove) {
+	laid_out(Size2(200, 100));
+	label->add_text("L0\n");
+	label->push_color(Color(1, 0, 0));
+	label->push_underline();
+	label->add_text("a\n");
+	label->pop();
+	label->add_text("b\n");
+	label->pop();
+	label->add_text("L3");
+	ASSERT_EQ(label->main->lines.size(), 4);
+	EXPECT_TRUE(label->remove_line(1));
+	EXPECT_EQ(tree(true), "'L0'@0 /@0");
+	EXPECT_EQ(label->get_text(), "L0\n");
+	ASSERT_EQ(label->main->lines.size(), 1);
+	EXPECT_EQ(glyphs(), "L@0,0 0@10,0");
+	EXPECT_EQ(label->get_total_character_count(), 2);
+	label->clear(); // frees the removed items
+	EXPECT_EQ(glyphs(), "");
+}
+
 TEST_F(RichTextTreeTest, RemovedItemsLeaveTheSelectionAndOutliveTheHover) {
 	label->push_meta("link");
 	label->add_text("go\n");
