@@ -419,7 +419,9 @@ private:
 	double minimap_scroll_click_pos = 0; // local y of the press that began it
 	uint32_t last_double_click_msec = 0; // 0 after the triple click that used it
 	float _style_left() const;
-	void _mouse_button_input(const Ref<InputEventMouseButton> &p_mb);
+	// True when the press ended the input call: a gutter click or a minimap
+	// hit, which the scroll-bar rule of _gui_input does not accept.
+	bool _mouse_button_input(const Ref<InputEventMouseButton> &p_mb);
 	void _mouse_motion_input(const Ref<InputEventMouseMotion> &p_mm);
 	void _wheel_input(const Ref<InputEventMouseButton> &p_mb);
 	bool _gutter_click(float p_x, int p_row);

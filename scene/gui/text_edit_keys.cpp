@@ -46,8 +46,8 @@ void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 	const double v_before = v_scroll->get_value();
 	const double h_before = h_scroll->get_value();
 	const Ref<InputEventMouseButton> mb = p_event;
-	if (mb.is_valid()) {
-		_mouse_button_input(mb);
+	if (mb.is_valid() && _mouse_button_input(mb)) {
+		return;
 	}
 	const Ref<InputEventPanGesture> pan = p_event;
 	if (pan.is_valid()) {

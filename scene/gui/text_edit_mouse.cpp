@@ -168,7 +168,7 @@ void TextEdit::_right_click(int p_row, int p_column) {
 	grab_focus();
 }
 
-void TextEdit::_mouse_button_input(const Ref<InputEventMouseButton> &p_mb) {
+bool TextEdit::_mouse_button_input(const Ref<InputEventMouseButton> &p_mb) {
 	update();
 	const int button = p_mb->get_button_index();
 	if (!p_mb->is_pressed()) {
@@ -179,11 +179,11 @@ void TextEdit::_mouse_button_input(const Ref<InputEventMouseButton> &p_mb) {
 			click_select_held_timer->stop();
 		}
 		notification(NOTIFICATION_FOCUS_ENTER);
-		return;
+		return false;
 	}
 	if (button >= BUTTON_WHEEL_UP && button <= BUTTON_WHEEL_RIGHT) {
 		_wheel_input(p_mb);
-		return;
+		return false;
 	}
 	int row, column;
 	const Point2 pos = p_mb->get_position();
@@ -191,16 +191,17 @@ void TextEdit::_mouse_button_input(const Ref<InputEventMouseButton> &p_mb) {
 		_reset_caret_blink_timer();
 		_get_mouse_pos(Point2i(pos.x, pos.y), row, column);
 		if (_gutter_click(pos.x, row)) { // a fraction of a pixel counts at the edges
-			return;
+			return true;
 		}
 		if (draw_minimap && _minimap_press()) {
-			return;
+			return true;
 		}
 		_text_click(p_mb, row, column);
 	} else if (button == BUTTON_RIGHT && context_menu_enabled) {
 		_get_mouse_pos(Point2i(pos.x, pos.y), row, column);
 		_right_click(row, column);
 	}
+	return false;
 }
 
 void TextEdit::_mouse_motion_input(const Ref<InputEventMouseMotion> &p_mm) {

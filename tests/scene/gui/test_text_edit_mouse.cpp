@@ -1,6 +1,7 @@
 // TextEdit's pointer input: clicks placing the caret and Shift-clicks
 // extending from a fixed anchor, double- and triple-click selection, the
-// wheel, the breakpoint gutter and the right button.
+// wheel, the breakpoint gutter and the right button, and which presses are
+// accepted.
 
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
@@ -184,6 +185,50 @@ TEST_F(TextMouseTest, MinimapPressCentresOrGrabsTheView) {
 	EXPECT_EQ(caret(te), "0:0");
 	EXPECT_FALSE(te->is_selection_active());
 	te->_gui_input(local_mouse_button(grab, BUTTON_LEFT, false));
+}
+
+// A press that scrolls is accepted, but one that ends in a gutter or on the
+// minimap ends the input call first: it stays unaccepted however far the
+// view moved, so it goes on to a parent that lets presses pass.
+TEST_F(TextMouseTest, GutterAndMinimapPressesEndTheCallUnaccepted) {
+	String long_text, folding_end;
+	for (int i = 0; i < 100; i++) {
+		long_text += (i ? "\n" : "") + itos(i);
+	}
+	for (int i = 0; i < 40; i++) {
+		folding_end += String(i ? "\n" : "") + (i > 30 ? "\tb" : "a");
+	}
+	const struct {
+		const char *what;
+		const String &text;
+		bool minimap, fold_gutter;
+		double scroll_from;
+		Vector2 at;
+		int button;
+		double scroll_to;
+		bool accepted;
+	} cases[] = {
+		{ "a wheel turn", long_text, false, false, 0, Vector2(50, 50), BUTTON_WHEEL_DOWN, 3, true },
+		{ "a minimap press centring the view", long_text, true, false, 0, Vector2(350, 60), BUTTON_LEFT, 16, false },
+		{ "a fold-gutter click that shortens the text", folding_end, false, true, 30, Vector2(4, 8), BUTTON_LEFT, 21, false },
+	};
+	for (const auto &c : cases) {
+		te->set_text(c.text);
+		te->set_draw_minimap(c.minimap);
+		te->set_draw_fold_gutter(c.fold_gutter);
+		te->set_hiding_enabled(c.fold_gutter);
+		te->set_v_scroll(c.scroll_from);
+		frame(); // the draw works out the gutters and the strip
+		ASSERT_DOUBLE_EQ(te->get_v_scroll(), c.scroll_from) << c.what;
+		tree->input_event(new_event<InputEventAction>()); // a new delivery: nothing accepted yet
+		Ref<InputEventMouseButton> press = local_mouse_button(c.at, c.button, true);
+		press->set_factor(1);
+		input.input->set_mouse_position(c.at);
+		te->_gui_input(press);
+		EXPECT_DOUBLE_EQ(te->get_v_scroll(), c.scroll_to) << c.what;
+		EXPECT_EQ(te->get_viewport()->is_input_handled(), c.accepted) << c.what;
+		te->_gui_input(local_mouse_button(c.at, c.button, false));
+	}
 }
 
 } // namespace
