@@ -63,6 +63,9 @@ void PopupMenu::_navigate(const Ref<InputEvent> &p_event) {
 	}
 	if (pressed_action(p_event, "ui_up")) {
 		int from = current_index - 1;
+		// remove_item leaves the current index where it was, so it can lie
+		// two or more past the end: a scan started just below it would read
+		// items the list no longer has. It starts at the last item then.
 		if (from < 0 || from >= count) {
 			from = count - 1;
 		}

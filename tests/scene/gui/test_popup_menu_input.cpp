@@ -365,6 +365,40 @@ TEST_F(PopupMenuInputTest, TypeToSearchWhenTheCurrentIndexIsPastTheEnd) {
 	}
 }
 
+// The same index past the end for "ui_up" and "ui_down": up from two or
+// more past the end starts at the last item, never at one the list no
+// longer has; down starts over at the top.
+TEST_F(PopupMenuInputTest, UpAndDownWhenTheCurrentIndexIsPastTheEnd) {
+	const struct {
+		int removed; // items removed from the end after "ui_up" made the last current
+		int key;
+		const char *focused;
+	} cases[] = {
+		{ 1, KEY_UP, "id_focused 2" }, // the index at the end: the item below it
+		{ 2, KEY_UP, "id_focused 1" },
+		{ 3, KEY_UP, "id_focused 0" },
+		{ 2, KEY_DOWN, "id_focused 0" },
+	};
+	for (const auto &c : cases) {
+		m->queue_delete();
+		m = menu(Vector2(100, 50), 120);
+		for (const char *text : { "A", "B", "C", "D" }) {
+			m->add_item(text);
+		}
+		tape->watch(m, "id_focused", 1);
+		open();
+		key(KEY_UP);
+		ASSERT_EQ(tape->take(), (Tape{ "id_focused 3" }));
+		for (int i = 0; i < c.removed; i++) {
+			m->remove_item(m->get_item_count() - 1);
+		}
+		key(c.key);
+		EXPECT_EQ(tape->take(), (Tape{ c.focused })) << c.removed << " " << c.key;
+		m->hide();
+		tape->take();
+	}
+}
+
 TEST_F(PopupMenuInputTest, TheWheelScrollsAMenuLargerThanTheViewport) {
 	open();
 	m->set_position(Vector2(100, 300)); // inside: the wheel does nothing
