@@ -39,16 +39,18 @@ public:
 	// Deepest node tree that parse accepts: evaluation recurses once per level.
 	static const int MAX_DEPTH = 1024;
 
-	// A check evaluation makes before the steps through which a text could
-	// fault the process: each operator, built-in function and method call,
-	// with its evaluated operands. A caller that evaluates text outside data
-	// steers installs one (the spin box, for what is typed). A step it
-	// refuses does not run: the evaluation fails there, and
-	// was_execute_refused() says so. A null member lets its steps run.
+	// The checks evaluation makes around the steps through which a text
+	// could fault the process: each operator, built-in function and method
+	// call, before it with its evaluated operands, and after it with its
+	// result. A caller that evaluates text outside data steers installs one
+	// (the spin box, for what is typed). At a step it refuses the
+	// evaluation fails, with no result, and was_execute_refused() says so.
+	// A null member lets its steps run.
 	struct Screen {
 		bool (*operator_allowed)(Variant::Operator p_op, const Variant &p_a, const Variant &p_b);
-		bool (*builtin_allowed)(int p_func);
-		bool (*call_allowed)(const Variant &p_base, const StringName &p_method);
+		bool (*builtin_allowed)(int p_func, const Variant **p_args, int p_argcount);
+		bool (*call_allowed)(const Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount);
+		bool (*result_allowed)(const Variant &p_result);
 	};
 
 	// Token kinds; the operator kinds 14 to 34 map onto Variant operators in this order.
@@ -257,6 +259,8 @@ private:
 
 	// Ends an evaluation at a step the screen refused; always true.
 	QV_NO_INLINE bool _refuse(const String &p_step, String &r_error_str);
+	// Whether the screen refuses the result of a step; a refused one is dropped.
+	bool _result_refused(Variant &r_ret) const;
 	// Evaluates p_node into r_ret; true on failure with r_error_str set.
 	bool _execute(const Array &p_inputs, Object *p_instance, Expression::ENode *p_node, Variant &r_ret, String &r_error_str);
 	// One function per node kind, each with only its own locals: the

@@ -60,6 +60,14 @@ bool Expression::_refuse(const String &p_step, String &r_error_str) {
 	return true;
 }
 
+bool Expression::_result_refused(Variant &r_ret) const {
+	if (!screen || !screen->result_allowed || screen->result_allowed(r_ret)) {
+		return false;
+	}
+	r_ret = Variant();
+	return true;
+}
+
 bool Expression::_execute_list(const Array &p_inputs, Object *p_instance, const Vector<ENode *> &p_nodes, Vector<Variant> &r_values, String &r_error_str) {
 	r_values.resize(p_nodes.size());
 	Variant *values = r_values.ptrw();
@@ -96,7 +104,10 @@ bool Expression::_execute_operator(const Array &p_inputs, Object *p_instance, co
 	if (screen && screen->operator_allowed && !screen->operator_allowed(p_op->op, a, b)) {
 		return _refuse(Variant::get_operator_name(p_op->op), r_error_str);
 	}
-	return _apply_operator(p_op->op, a, b, r_ret, r_error_str);
+	if (_apply_operator(p_op->op, a, b, r_ret, r_error_str)) {
+		return true;
+	}
+	return _result_refused(r_ret) && _refuse(Variant::get_operator_name(p_op->op), r_error_str);
 }
 
 bool Expression::_execute_index(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str) {
@@ -194,7 +205,7 @@ bool Expression::_execute_builtin(const Array &p_inputs, Object *p_instance, con
 		}
 		argp[i] = &arr[i];
 	}
-	if (screen && screen->builtin_allowed && !screen->builtin_allowed(p_func->func)) {
+	if (screen && screen->builtin_allowed && !screen->builtin_allowed(p_func->func, argp, count)) {
 		return _refuse(ExpressionBuiltins::get_name(ExpressionBuiltins::Func(p_func->func)), r_error_str);
 	}
 	Variant::CallError ce;
@@ -203,7 +214,7 @@ bool Expression::_execute_builtin(const Array &p_inputs, Object *p_instance, con
 		r_error_str = "Builtin Call Failed. " + r_error_str;
 		return true;
 	}
-	return false;
+	return _result_refused(r_ret) && _refuse(ExpressionBuiltins::get_name(ExpressionBuiltins::Func(p_func->func)), r_error_str);
 }
 
 bool Expression::_execute_call(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str) {
@@ -216,17 +227,17 @@ bool Expression::_execute_call(const Array &p_inputs, Object *p_instance, const 
 	if (_execute_list(p_inputs, p_instance, p_call->arguments, arr, r_error_str)) {
 		return true;
 	}
-	if (screen && screen->call_allowed && !screen->call_allowed(base, p_call->method)) {
+	Vector<const Variant *> argp = pointers_to(arr);
+	if (screen && screen->call_allowed && !screen->call_allowed(base, p_call->method, argp.ptrw(), argp.size())) {
 		return _refuse(p_call->method, r_error_str);
 	}
-	Vector<const Variant *> argp = pointers_to(arr);
 	Variant::CallError ce;
 	r_ret = ExpressionValueCalls::call(base, p_call->method, argp.ptrw(), argp.size(), ce);
 	if (ce.error != Variant::CallError::CALL_OK) {
 		r_error_str = call_error(p_call->method);
 		return true;
 	}
-	return false;
+	return _result_refused(r_ret) && _refuse(p_call->method, r_error_str);
 }
 
 bool Expression::_execute_leaf(const Array &p_inputs, Object *p_instance, const ENode *p_node, Variant &r_ret, String &r_error_str) {

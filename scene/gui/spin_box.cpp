@@ -1,7 +1,6 @@
 #include "scene/gui/spin_box.h"
 
 #include "core/classes/expression.h"
-#include "core/classes/expression_builtins_table.h"
 #include "core/object/class_db.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
@@ -11,131 +10,284 @@
 #include "scene/main/timer.h"
 
 #include <cmath>
+#include <vector>
 
-// ---- What typed text may do ---------------------------------------------------------------
+// ---- What typed text may build -----------------------------------------------------------
 //
-// Typed text is outside input, and one line of it can ask the evaluator for
-// more memory than there is, or run code. Everything is evaluated but these
-// steps, each refused for the fault it would cause:
-//  - "%" formatting text with a field width or a precision ("%474511595d",
-//    "%.474511595f", "%*d"): the typed number sizes the result, gigabytes of
-//    it. Formatting without them, and the remainder of numbers, run.
-//  - var2str: it escapes the quotes and backslashes of the text it is given,
-//    so each var2str(var2str(...)) doubles the text; a line of them nested
-//    exhausts the memory.
-//  - var2bytes: it gives a byte for each character of the text, and the
-//    text of those bytes as a list of numbers (str(Array(...))) spends up
-//    to five characters on each, so str(Array(var2bytes(...))) nested
-//    multiplies the text by four or more at each level. It is also the way
-//    from typed text to its bytes that the byte-array methods below would
-//    need to grow: get_string_from_ascii makes a unit of each byte, and a
-//    unit from 128 up comes back as two bytes.
-//  - methods of text and of pool arrays that give text or a container,
-//    but the few listed below whose result cannot outgrow what they are
-//    given: some are sized by a typed count (repeat, pad_zeros,
-//    pad_decimals, decompress), others multiply their text at each call
-//    (c_escape, xml_escape, percent_encode, replace, format, hex_encode,
-//    capitalize, join), so a chain of calls, each within the line, exhausts
-//    the memory, and the method table does not say which grow. Their other
-//    methods ("abc".length(), find, hash) run, and so does every method of
-//    the math values, node paths, arrays and dictionaries but those below.
-//  - resize of an array or a pool array: a typed count sizes it.
-//  - any method of an object (funcref builds one), and sort_custom and
-//    bsearch_custom, which call the method of an object argument that the
-//    text names: code steered by the typed text (free, call, connect).
+// Typed text is outside input, and one short line of it can ask the
+// evaluator for more memory than there is: a typed count sizes a result
+// ("%474511595d" % 3, "a".repeat(474511595), [1].resize(474511595)), one
+// step multiplies two texts (replace, format, join), and steps that each
+// double their text chain ("\\".c_escape().c_escape()..., var2str nested).
+// A search compares two texts at each position of one (find, "in"), for
+// minutes when both are long. Entries of the sizes a field is typed with
+// run as the evaluator runs them. A step that would take the memory or the
+// time is refused, as an evaluation error, by three bounds on units, about
+// one character of a value's text each (spin_box_units):
+//  - a step that makes text or a container takes in at most SPIN_BOX_TAKEN
+//    units (about a million), its operands together: the steps that make
+//    text of what they take (str, var2str, percent_encode, xml_escape) give
+//    a few units for each, so they stay near SPIN_BOX_BUILT. A step that
+//    gives a number or a flag (length, size, a comparison) takes any;
+//  - a step makes, or compares, at most SPIN_BOX_BUILT units (about
+//    sixteen million, 64 MiB of text) by its estimate: its largest text or
+//    container times its other ones, and the typed count of repeat,
+//    pad_zeros, pad_decimals, resize and decompress, and the field widths
+//    and precisions of a "%" format, which size their results by
+//    themselves ("%9999999d" % 1 still runs);
+//  - an entry builds at most SPIN_BOX_BUILT units in all, its steps'
+//    results added up, as a list of them would hold them all.
+// It also runs no method of an object. Only bytes2var, with objects
+// allowed, makes one from text, of any class: typed text would then steer
+// what it does (a Directory made so renames and removes files, a File
+// writes them). So no call on an object runs, and no sort_custom or
+// bsearch_custom, which call the named method of their object argument.
 
 namespace {
 
-// Whether p_format (formatted by "%") gives a conversion a field width or a
-// precision, read as the formatter reads it: after each "%", the flags,
-// digits, "." and "*" up to the character that ends the conversion.
-bool spin_box_format_sized(const String &p_format) {
-	for (const CharType *c = p_format.c_str(); *c; c++) {
-		if (*c != '%') {
-			continue;
-		}
-		bool sized = false;
-		for (c++; *c == '-' || *c == '+' || *c == '.' || *c == '*' || (*c >= '0' && *c <= '9'); c++) {
-			sized = sized || *c == '*' || (*c >= '1' && *c <= '9');
-		}
-		if (*c == 'd' || *c == 'o' || *c == 'x' || *c == 'X' || *c == 'f' || *c == 's' || *c == 'c') {
-			if (sized) {
-				return true;
-			}
-		} else if (*c != '%') {
-			return false; // the end of the text or a character the formatter stops at
+const uint64_t SPIN_BOX_TAKEN = 1 << 20;
+const uint64_t SPIN_BOX_BUILT = 1 << 24;
+
+// The units the entry being evaluated has built so far; evaluate_entry
+// is static, so an entry may be evaluated on any thread.
+thread_local uint64_t spin_box_built = 0;
+
+// The numbers a value of p_type is made of.
+int spin_box_numbers(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::VECTOR2:
+			return 2;
+		case Variant::VECTOR3:
+			return 3;
+		case Variant::RECT2:
+		case Variant::PLANE:
+		case Variant::QUAT:
+		case Variant::COLOR:
+			return 4;
+		case Variant::TRANSFORM2D:
+		case Variant::AABB:
+			return 6;
+		case Variant::BASIS:
+			return 9;
+		case Variant::TRANSFORM:
+			return 12;
+		default:
+			return 1;
+	}
+}
+
+// About the characters of p_value's text: a text's length, 26 for each
+// number (a byte of a byte array 5), a container's elements with their
+// separators. Counting stops once past p_cap, so a long list costs no
+// more than the cap.
+uint64_t spin_box_units(const Variant &p_value, uint64_t p_cap) {
+	uint64_t units = 0;
+	std::vector<const Variant *> pending = { &p_value };
+	while (!pending.empty() && units <= p_cap) {
+		const Variant &v = *pending.back();
+		pending.pop_back();
+		switch (v.get_type()) {
+			case Variant::STRING:
+				units += v.operator String().length() + 2;
+				break;
+			case Variant::ARRAY: {
+				const Array a = v;
+				units += 2;
+				for (int i = 0; i < a.size() && units <= p_cap; i++) {
+					units += 2;
+					pending.push_back(&a[i]);
+				}
+			} break;
+			case Variant::DICTIONARY: {
+				const Dictionary d = v;
+				units += 2;
+				for (const Variant *key = d.next(); key && units <= p_cap; key = d.next(key)) {
+					units += 4;
+					pending.push_back(key);
+					pending.push_back(d.getptr(*key));
+				}
+			} break;
+			case Variant::POOL_BYTE_ARRAY:
+				units += 5 * uint64_t(PoolByteArray(v).size());
+				break;
+			case Variant::POOL_INT_ARRAY:
+				units += 26 * uint64_t(PoolIntArray(v).size());
+				break;
+			case Variant::POOL_REAL_ARRAY:
+				units += 26 * uint64_t(PoolRealArray(v).size());
+				break;
+			case Variant::POOL_VECTOR2_ARRAY:
+				units += 2 * 26 * uint64_t(PoolVector2Array(v).size());
+				break;
+			case Variant::POOL_VECTOR3_ARRAY:
+				units += 3 * 26 * uint64_t(PoolVector3Array(v).size());
+				break;
+			case Variant::POOL_COLOR_ARRAY:
+				units += 4 * 26 * uint64_t(PoolColorArray(v).size());
+				break;
+			case Variant::POOL_STRING_ARRAY: {
+				const PoolStringArray texts = v;
+				PoolStringArray::Read r = texts.read();
+				for (int i = 0; i < texts.size() && units <= p_cap; i++) {
+					units += r[i].length() + 4;
+				}
+			} break;
+			default:
+				units += 26 * spin_box_numbers(v.get_type());
+				break;
 		}
 	}
-	return false;
-}
-
-bool spin_box_operator_allowed(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
-	return p_op != Variant::OP_MODULE || p_a.get_type() != Variant::STRING || !spin_box_format_sized(p_a);
-}
-
-bool spin_box_builtin_allowed(int p_func) {
-	return p_func != ExpressionBuiltins::VAR_TO_STR && p_func != ExpressionBuiltins::VAR_TO_BYTES;
+	return units;
 }
 
 bool spin_box_holds_data(Variant::Type p_type) {
 	return p_type == Variant::STRING || p_type == Variant::ARRAY || p_type == Variant::DICTIONARY || (p_type >= Variant::POOL_BYTE_ARRAY && p_type <= Variant::POOL_COLOR_ARRAY);
 }
 
-// The methods of text and of the byte array that give text or a container
-// and still run: each gives at most what it was given (its receiver, or
-// its receiver and arguments added up) or a fixed size, and a line holds
-// each argument once, so no chain of them, however long, outgrows the line
-// by more than a fixed amount a step. None gives what another step could
-// multiply either (text cut into a list of pieces would: the text of a list
-// spends more characters on each piece than the piece had).
-const char *const spin_box_bounded_methods[] = {
-	// A part of the text: never longer than it.
-	"substr", "left", "right", "strip_edges", "strip_escapes", "lstrip", "rstrip", "dedent",
-	"trim_prefix", "trim_suffix", "get_extension", "get_basename", "get_base_dir", "get_file",
-	// One unit for one unit.
-	"to_upper", "to_lower",
-	// Decoding: each escape is longer than the unit it stands for, and a
-	// unit that is no escape stays one unit.
-	"c_unescape", "xml_unescape", "http_unescape", "percent_decode",
-	// The text with the argument added once (and a "/" between): the
-	// lengths add, they do not multiply.
-	"insert", "plus_file",
-	// A fixed size, whatever the text.
-	"md5_text", "sha1_text", "sha256_text", "md5_buffer", "sha1_buffer", "sha256_buffer", "humanize_size",
-	// Byte arrays: a part of the bytes, or at most one unit for each byte.
-	"subarray", "get_string_from_ascii", "get_string_from_utf8",
-};
-
-bool spin_box_bounded_method(const String &p_method) {
-	for (const char *name : spin_box_bounded_methods) {
-		if (p_method == name) {
-			return true;
-		}
-	}
-	return false;
+// A typed count as the method it is passed to reads it; none below 0.
+uint64_t spin_box_count(const Variant &p_value) {
+	const int count = p_value;
+	return count > 0 ? uint64_t(count) : 0;
 }
 
-bool spin_box_call_allowed(const Variant &p_base, const StringName &p_method) {
-	const Variant::Type type = p_base.get_type();
-	if (type == Variant::OBJECT) {
+// The units that the field widths and precisions of p_format add to what
+// it formats, read as the formatter reads them: after each "%", the flags,
+// digits, "." and "*" (a number taken from p_values) up to the character
+// that ends the conversion.
+uint64_t spin_box_format_padding(const String &p_format, const Variant &p_values) {
+	Array values;
+	if (p_values.get_type() == Variant::ARRAY) {
+		values = p_values;
+	} else {
+		values.push_back(p_values);
+	}
+	int value_index = 0;
+	uint64_t padding = 0;
+	for (const CharType *c = p_format.c_str(); *c; c++) {
+		if (*c != '%') {
+			continue;
+		}
+		uint64_t width = 0, precision = 0;
+		bool in_precision = false;
+		for (c++; *c == '-' || *c == '+' || *c == '.' || *c == '*' || (*c >= '0' && *c <= '9'); c++) {
+			uint64_t &field = in_precision ? precision : width;
+			if (*c == '.') {
+				in_precision = true;
+			} else if (*c == '*') {
+				field = value_index < values.size() ? spin_box_count(values[value_index++]) : 0;
+			} else if (*c >= '0' && *c <= '9') {
+				field = MIN(field * 10 + (*c - '0'), uint64_t(INT32_MAX));
+			}
+		}
+		if (!*c) {
+			break;
+		}
+		if (*c != '%') {
+			padding += width + precision;
+			value_index++;
+		}
+	}
+	return padding;
+}
+
+// What a step takes in, p_values[0..p_count) (the base first for a call),
+// counted up to p_cap: past that the step is refused whatever the rest is.
+struct SpinBoxTaken {
+	uint64_t all = 0; // every operand
+	uint64_t largest = 0; // its largest text or container
+	uint64_t other_data = 0; // its other texts and containers
+};
+
+SpinBoxTaken spin_box_taken(const Variant *const *p_values, int p_count, uint64_t p_cap) {
+	SpinBoxTaken taken;
+	for (int i = 0; i < p_count && taken.all <= p_cap; i++) {
+		const uint64_t units = spin_box_units(*p_values[i], p_cap);
+		taken.all += units;
+		if (spin_box_holds_data(p_values[i]->get_type())) {
+			taken.other_data += MIN(units, taken.largest);
+			taken.largest = MAX(units, taken.largest);
+		}
+	}
+	return taken;
+}
+
+// Whether a step fits the bounds on what it takes: with p_makes_data at
+// most SPIN_BOX_TAKEN units; and its largest text or container times its
+// other ones, what a replacement or a join makes, and what a search
+// compares, at most SPIN_BOX_BUILT.
+bool spin_box_step_fits(const Variant *const *p_values, int p_count, bool p_makes_data) {
+	const uint64_t cap = p_makes_data ? SPIN_BOX_TAKEN : SPIN_BOX_BUILT;
+	const SpinBoxTaken taken = spin_box_taken(p_values, p_count, cap);
+	if (p_makes_data && taken.all > cap) {
+		return false;
+	}
+	if (!taken.other_data) {
+		return true; // one text or container at most: nothing multiplies
+	}
+	return taken.all <= cap && taken.largest * taken.other_data <= SPIN_BOX_BUILT;
+}
+
+bool spin_box_operator_allowed(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+	const Variant *operands[2] = { &p_a, &p_b };
+	switch (p_op) {
+		case Variant::OP_EQUAL:
+		case Variant::OP_NOT_EQUAL:
+		case Variant::OP_LESS:
+		case Variant::OP_LESS_EQUAL:
+		case Variant::OP_GREATER:
+		case Variant::OP_GREATER_EQUAL:
+		case Variant::OP_AND:
+		case Variant::OP_OR:
+		case Variant::OP_XOR:
+		case Variant::OP_NOT:
+		case Variant::OP_IN:
+			return spin_box_step_fits(operands, 2, false); // a flag
+		default:
+			break;
+	}
+	if (!spin_box_step_fits(operands, 2, true)) {
+		return false;
+	}
+	if (p_op == Variant::OP_MODULE && p_a.get_type() == Variant::STRING) {
+		return spin_box_taken(operands, 2, SPIN_BOX_TAKEN).all + spin_box_format_padding(p_a, p_b) <= SPIN_BOX_BUILT;
+	}
+	return true; // at most the text of the operands
+}
+
+bool spin_box_builtin_allowed(int p_func, const Variant **p_args, int p_argcount) {
+	return spin_box_step_fits(p_args, p_argcount, true);
+}
+
+bool spin_box_call_allowed(const Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount) {
+	if (p_base.get_type() == Variant::OBJECT) {
 		return false;
 	}
 	const String method = p_method;
-	if (method == "resize" || method == "sort_custom" || method == "bsearch_custom") {
+	if (method == "sort_custom" || method == "bsearch_custom") {
 		return false;
 	}
-	if (type == Variant::STRING || (type >= Variant::POOL_BYTE_ARRAY && type <= Variant::POOL_COLOR_ARRAY)) {
-		if (spin_box_bounded_method(method)) {
-			return true;
-		}
-		bool has_return = false;
-		const Variant::Type result = Variant::get_method_return_type(type, p_method, &has_return);
-		return !(has_return && spin_box_holds_data(result));
+	std::vector<const Variant *> operands = { &p_base };
+	operands.insert(operands.end(), p_args, p_args + p_argcount);
+	if (method == "repeat" || method == "pad_zeros" || method == "pad_decimals" || method == "resize" || method == "decompress") {
+		const uint64_t taken = spin_box_taken(operands.data(), int(operands.size()), SPIN_BOX_TAKEN).all;
+		const uint64_t count = p_argcount > 0 ? spin_box_count(*p_args[0]) : 0;
+		// A new element of a list is at most a vector of three numbers.
+		const uint64_t each = method == "repeat" ? spin_box_units(p_base, SPIN_BOX_TAKEN) : (method == "resize" ? 3 * 26 : (method == "decompress" ? 5 : 1));
+		return taken <= SPIN_BOX_TAKEN && taken + each * count <= SPIN_BOX_BUILT;
 	}
-	return true;
+	bool has_return = true;
+	const Variant::Type returned = Variant::get_method_return_type(p_base.get_type(), p_method, &has_return);
+	// Without a result it only changes a temporary, by at most what it takes.
+	const bool makes_data = has_return && (returned == Variant::NIL || spin_box_holds_data(returned));
+	return spin_box_step_fits(operands.data(), int(operands.size()), makes_data);
 }
 
-const Expression::Screen spin_box_screen = { spin_box_operator_allowed, spin_box_builtin_allowed, spin_box_call_allowed };
+bool spin_box_result_allowed(const Variant &p_result) {
+	spin_box_built += spin_box_units(p_result, SPIN_BOX_BUILT - MIN(spin_box_built, SPIN_BOX_BUILT));
+	return spin_box_built <= SPIN_BOX_BUILT;
+}
+
+const Expression::Screen spin_box_screen = { spin_box_operator_allowed, spin_box_builtin_allowed, spin_box_call_allowed, spin_box_result_allowed };
 
 } // namespace
 
@@ -231,11 +383,8 @@ bool SpinBox::evaluate_entry(const String &p_text, const String &p_prefix, const
 		return false;
 	}
 	expression->set_screen(&spin_box_screen);
-	const Variant result = expression->execute(Array(), nullptr, false);
-	if (expression->was_execute_refused()) {
-		return false;
-	}
-	r_result = result;
+	spin_box_built = 0;
+	r_result = expression->execute(Array(), nullptr, false);
 	return true;
 }
 
@@ -244,8 +393,10 @@ void SpinBox::_text_entered(const String &p_text) {
 	if (!evaluate_entry(p_text, prefix, suffix, result)) {
 		return;
 	}
-	// NaN (the constant NAN, 0.0 / 0) is no value: it would stay in the
-	// range past every bound.
+	// A NaN entry (NAN, 0.0 / 0) is taken as no value. Stored, it would lie
+	// outside the bounds the range holds every other value to, and the
+	// arrows, the wheel and dragging could no longer move it: a step added
+	// to NaN is NaN.
 	if (result.get_type() != Variant::NIL && !std::isnan(double(result)) && !_set_value_kept(result)) {
 		return;
 	}

@@ -66,9 +66,10 @@ public:
 
 	// The value of a typed entry: p_text without the prefix and suffix (each
 	// with its space), parsed and evaluated, with the steps that would
-	// exhaust the memory or run code refused (spin_box.cpp). False when it
-	// does not parse or a step is refused, as if it did not parse; r_result
-	// is then untouched.
+	// exhaust the memory or run the methods of an object refused
+	// (spin_box.cpp). False when it does not parse; r_result is then
+	// untouched. A refused step fails the evaluation as any error does:
+	// r_result is then Nil.
 	static bool evaluate_entry(const String &p_text, const String &p_prefix, const String &p_suffix, Variant &r_result);
 
 	SpinBox();

@@ -11,6 +11,7 @@
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
 #include "tests/scene/gui/recording_icon.h"
+#include "tests/support/child_process.h"
 #include "tests/support/printed_lines.h"
 
 namespace QV_TEST_UNIT {
@@ -158,13 +159,16 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "0.0 / 0", 3, "3" },
 		{ "(1 +", 3, "(1 +" }, // does not parse: value and text stay
 		{ "\"print(1)\"", 0, "0" }, // words inside a string are text
-		// The built-in functions (var2str and var2bytes aside), and methods but those below.
+		// The built-in functions, and the methods of values.
 		{ "print(5)", 3, "3" }, // prints, and gives no value
 		{ "str(9)", 9, "9" },
 		{ "typeof(3)", 2, "2" },
 		{ "char(55)", 7, "7" },
 		{ "ord(\"A\")", 65, "65" },
 		{ "str2var(\"5\")", 5, "5" },
+		{ "var2str(5)", 5, "5" },
+		{ "var2str(5).length()", 1, "1" },
+		{ "str(Array(var2bytes(\"abc\", false))).length()", 39, "39" },
 		{ "bytes2var(PoolByteArray([2, 0, 0, 0, 6, 0, 0, 0]), false)", 6, "6" },
 		{ "funcref(Object(), \"x\")", 0, "0" }, // an object counts as 0
 		{ "len(\"abcd\")", 3, "3" }, // a method of the base object, and there is none
@@ -172,35 +176,44 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "\"abcd\".length()", 4, "4" },
 		{ "Color(1, 0, 0).to_html(false).length()", 6, "6" },
 		{ "[2, 7].back()", 7, "7" },
-		// Text and bytes from methods that give no more than they are given.
 		{ "\"abcd\".to_upper().length()", 4, "4" },
 		{ "\" a/b/file.txt \".strip_edges().get_file().get_basename().length()", 4, "4" },
 		{ "\"12345\".left(2)", 12, "12" },
 		{ "\"5\".insert(1, \"%31\".percent_decode())", 51, "51" },
 		{ "\"ab\".md5_text().length()", 32, "32" },
 		{ "PoolByteArray([9, 52, 50]).subarray(1, 2).get_string_from_ascii()", 42, "42" },
+		{ "\"7\".repeat(2)", 77, "77" },
+		{ "\"5\".pad_zeros(3)", 5, "5" },
+		{ "\"\\\\\".c_escape().length()", 2, "2" },
+		{ "\"8\".c_escape()", 8, "8" },
+		{ "\"a\".replace(\"a\", \"aa\").length()", 2, "2" },
+		{ "\"7\".format([])", 7, "7" },
+		{ "PoolByteArray([1]).hex_encode()", 1, "1" },
+		{ "\"aA1\".capitalize().length()", 5, "5" }, // spaces between the words
+		{ "\"a,b\".split(\",\").size()", 2, "2" },
+		{ "PoolStringArray([\"1\", \"2\"]).join(\"0\")", 102, "102" },
+		{ "[1, 2].size()", 2, "2" },
+		// Formats, with their widths and precisions.
 		{ "\"%d\" % 8", 8, "8" },
+		{ "\"%5d\" % 3", 3, "3" },
+		{ "\"%05d\" % 8", 8, "8" },
+		{ "\"%.1f\" % 2.0", 2, "2" },
+		{ "(\"%*d\" % [9, 3]).length()", 9, "9" },
 		{ "9 % 5", 4, "4" },
-		// Refused as if the text did not parse: a count typed in sizes the
-		// result, text grows at each call, or an object runs a named method.
-		{ "\"%474511595d\" % 3", 3, "\"%474511595d\" % 3" },
-		{ "\"%.474511595f\" % 3", 3, "\"%.474511595f\" % 3" },
-		{ "\"%*d\" % [474511595, 3]", 3, "\"%*d\" % [474511595, 3]" },
-		{ "(char(37) + str(474511595) + char(100)) % 3", 3, "(char(37) + str(474511595) + char(100)) % 3" },
-		{ "\"a\".repeat(474511595).length()", 3, "\"a\".repeat(474511595).length()" },
-		{ "\"\\\\\".c_escape().length()", 3, "\"\\\\\".c_escape().length()" },
-		{ "\"a\".replace(\"a\", \"aa\")", 3, "\"a\".replace(\"a\", \"aa\")" },
-		{ "PoolByteArray([1]).hex_encode()", 3, "PoolByteArray([1]).hex_encode()" },
-		// Text methods left off the allowed list because their results can
-		// outgrow the text they are called on.
-		{ "\"aA1\".capitalize().length()", 3, "\"aA1\".capitalize().length()" }, // spaces between the words
-		{ "\"a,b\".split(\",\").size()", 3, "\"a,b\".split(\",\").size()" },
-		{ "PoolStringArray([\"a\", \"b\"]).join(\"xy\")", 3, "PoolStringArray([\"a\", \"b\"]).join(\"xy\")" },
-		{ "[1].resize(474511595)", 3, "[1].resize(474511595)" },
-		{ "var2str(1)", 3, "var2str(1)" },
-		{ "str(Array(var2bytes(\"abc\", false))).length()", 3, "str(Array(var2bytes(\"abc\", false))).length()" },
-		{ "funcref(Object(), \"x\").is_valid()", 3, "funcref(Object(), \"x\").is_valid()" },
-		{ "[2, 1].sort_custom(funcref(Object(), \"x\"), \"call\")", 3, "[2, 1].sort_custom(funcref(Object(), \"x\"), \"call\")" },
+		// Refused, as an evaluation error: a count typed in sizes a result
+		// past what an entry may build, texts multiply or grow at each step
+		// past it, or an object would run a named method.
+		{ "\"%474511595d\" % 3", 3, "3" },
+		{ "\"%.474511595f\" % 3", 3, "3" },
+		{ "\"%*d\" % [474511595, 3]", 3, "3" },
+		{ "(char(37) + str(474511595) + char(100)) % 3", 3, "3" },
+		{ "\"a\".repeat(474511595).length()", 3, "3" },
+		{ "\"5\".pad_zeros(474511595).length()", 3, "3" },
+		{ "[1].resize(474511595)", 3, "3" },
+		{ "PoolByteArray([1]).decompress(474511595).size()", 3, "3" },
+		{ "\"a\".repeat(5000).replace(\"a\", \"a\".repeat(5000)).length()", 3, "3" },
+		{ "funcref(Object(), \"x\").is_valid()", 3, "3" },
+		{ "[2, 1].sort_custom(funcref(Object(), \"x\"), \"call\")", 3, "3" },
 	};
 	PrintedLines printed;
 	for (const Case &c : cases) {
@@ -211,6 +224,44 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		EXPECT_EQ(std::string(text(s).utf8().get_data()), c.text_after) << c.entry;
 	}
 	EXPECT_EQ(printed.lines, std::vector<std::string>{ "5" }); // from print(5)
+	// Steps each within the bounds, adding up: a text doubled by each call,
+	// a list of texts of a million characters each. Past what an entry may
+	// build (sixteen million) they are refused.
+	const auto doubled = [](int p_calls) {
+		String entry = "\"\\\\\"";
+		for (int i = 0; i < p_calls; i++) {
+			entry += ".c_escape()";
+		}
+		return entry + ".length()";
+	};
+	const auto listed = [](int p_texts) {
+		String entry = "[";
+		for (int i = 0; i < p_texts; i++) {
+			entry += "\"%999999d\" % 1, ";
+		}
+		return entry + "].size()";
+	};
+	const std::pair<String, double> built[] = { { doubled(20), 1 << 20 }, { doubled(30), 3 }, { listed(4), 4 }, { listed(30), 3 } };
+	for (const auto &b : built) {
+		s->set_value(3);
+		s->get_line_edit()->set_text(b.first);
+		s->apply();
+		EXPECT_EQ(s->get_value(), b.second) << b.first.utf8().get_data();
+		EXPECT_EQ(text(s), String::num(b.second));
+	}
+	// A search of a long text for another long one compares them at each
+	// position, for minutes: refused at once. In a child with a processor
+	// time limit, so that a search that runs fails here instead of holding
+	// up the suite.
+	for (const char *search : { "(\"a\".repeat(300000) + \"b\") in \"a\".repeat(600000)", "\"a\".repeat(600000).find(\"a\".repeat(300000) + \"b\")" }) {
+		const int status = run_with_cpu_limit(5, [&]() {
+			s->set_value(3);
+			s->get_line_edit()->set_text(search);
+			s->apply();
+			return s->get_value() == 3 && text(s) == "3" ? 0 : 1;
+		});
+		EXPECT_TRUE(exited_cleanly(status)) << search << (WIFSIGNALED(status) ? ": the search ran" : ": not refused");
+	}
 	// The prefix and suffix (each with its space) are taken off once.
 	s->set_prefix("$");
 	s->set_suffix("kg");
@@ -305,6 +356,25 @@ TEST_F(SpinBoxTest, ALeftClickStepsAndHoldingRepeatsTowardTheHalfUnderThePointer
 	mouse(BUTTON_LEFT, Vector2(100, 30), true);
 	mouse(BUTTON_LEFT, Vector2(100, 30), false);
 	EXPECT_EQ(s->get_value(), 54);
+}
+
+// A typed NaN is taken as no value. Stored, as the range stores one set
+// from a script, it lies outside the bounds and the arrows no longer move it.
+TEST_F(SpinBoxTest, ATypedNaNIsNoValueSoTheArrowsStillStep) {
+	SpinBox *s = spin();
+	s->set_value(3);
+	for (const char *entry : { "NAN", "0.0 / 0" }) {
+		s->get_line_edit()->set_text(entry);
+		s->apply();
+		mouse(BUTTON_LEFT, Vector2(100, 29), true);
+		mouse(BUTTON_LEFT, Vector2(100, 29), false);
+	}
+	EXPECT_EQ(s->get_value(), 5);
+	EXPECT_EQ(text(s), "5");
+	s->set_value(NAN);
+	mouse(BUTTON_LEFT, Vector2(100, 29), true);
+	mouse(BUTTON_LEFT, Vector2(100, 29), false);
+	EXPECT_TRUE(std::isnan(s->get_value()));
 }
 
 TEST_F(SpinBoxTest, RightClicksJumpToTheBoundsAndTheWheelNeedsTheFocus) {
