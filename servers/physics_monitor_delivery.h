@@ -90,4 +90,15 @@ void physics_deliver_space_monitor_events(SpaceOwner &p_space_owner, AreaOwner &
 	}
 }
 
+// Every area on a queue of areas in no space, each taken off it before its
+// calls (a callback may queue one there again, or free it).
+template <class Area, class AreaOwner>
+void physics_deliver_listed_monitor_events(typename SelfList<Area>::List &p_queue, AreaOwner &p_area_owner) {
+	while (SelfList<Area> *first = p_queue.first()) {
+		const RID area_rid = first->self()->get_self();
+		p_queue.remove(first);
+		physics_deliver_monitor_events<Area>(p_area_owner, area_rid);
+	}
+}
+
 #endif

@@ -9,11 +9,12 @@
 // Overlaps are found by the area pairs, which count each (other object,
 // other shape, own shape) in and out of the two monitor maps; the query
 // flush turns every non-zero count into one callback and drops the entry.
-// An area leaving its space keeps its pending events and stays queued on
-// the old space; the pairs it leaves behind count out what they held (an
-// entering still to be reported drops to 0), and the old space's next flush
-// reports the exits of what its receivers heard enter. Joining a space from
-// none starts from empty maps.
+// An area leaving its space keeps its pending events; the pairs it leaves
+// behind count out what they held (an entering still to be reported drops
+// to 0), and the area takes them queued to its new space, or out of any
+// space to its server's queue, whose next flush reports the exits of what
+// its receivers heard enter. Joining a space from none starts from empty
+// maps.
 
 #include "core/templates/local_vector.h"
 #include "core/templates/map.h"
@@ -97,6 +98,9 @@ private:
 
 	SelfList<AreaSW> monitor_query_list;
 	SelfList<AreaSW> moved_list;
+	// The server's queue for the events of an area in no space (none: they
+	// are dropped when it leaves).
+	SelfList<AreaSW>::List *spaceless_monitor_queue = nullptr;
 
 	PooledAllocatorSW::User pool_user; // outlives the monitor maps' and pair set's nodes
 	MonitorMap monitored_bodies;
@@ -146,6 +150,7 @@ public:
 	void set_transform(const Transform &p_transform);
 
 	void set_space(SpaceSW *p_space) override;
+	void set_spaceless_monitor_queue(SelfList<AreaSW>::List *p_queue) { spaceless_monitor_queue = p_queue; }
 
 	// The query flush delivers the body map's events (p_areas false) and
 	// then the area map's, one at a time, calling back between them.

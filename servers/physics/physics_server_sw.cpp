@@ -264,11 +264,11 @@ void PhysicsServerSW::free(RID p_rid) {
 			CollisionObjectSW *co = space->get_objects().front()->get();
 			co->set_space(nullptr);
 		}
-		// An area leaving with bodies or areas inside queued itself here for
-		// their exits; no flush of this space comes any more, so the queues
-		// let go of it now. Left in, they would report themselves not empty
-		// as the space is deleted, on every free of a world whose areas held
-		// something, and keep the area linked to a dead list.
+		// Each area took what it had queued here with it as it left (its
+		// exits go out at the next flush). Should anything still be linked,
+		// the queues let go of it now: left in, they would report themselves
+		// not empty as the space is deleted and keep the area linked to a
+		// dead list.
 		for (SelfList<AreaSW>::List *queue : { &space->get_monitor_query_list(), &space->get_moved_area_list() }) {
 			while (queue->first()) {
 				queue->remove(queue->first());
@@ -395,6 +395,7 @@ void PhysicsServerSW::flush_queries() {
 			_flush_space_queries(flush_spaces[i]);
 		}
 	}
+	physics_deliver_listed_monitor_events<AreaSW>(spaceless_monitor_queue, area_owner);
 	flushing_queries = false;
 	_send_profiling_frame(time_beg);
 }

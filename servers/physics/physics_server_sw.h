@@ -58,6 +58,9 @@ class PhysicsServerSW : public PhysicsServer {
 	RIDPtrOwnerSW<JointSW> joint_owner;
 
 	SelfList<CollisionObjectSW>::List pending_shape_update_list;
+	// Areas taken out of their space with events still to report, delivered
+	// after every space's at the query flush.
+	SelfList<AreaSW>::List spaceless_monitor_queue;
 
 	// The query flush's copies, kept for their storage.
 	LocalVector<RID> flush_spaces;

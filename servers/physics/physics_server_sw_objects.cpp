@@ -12,6 +12,7 @@ RID PhysicsServerSW::area_create() {
 	AreaSW *area = memnew(AreaSW(&pending_shape_update_list));
 	RID rid = area_owner.make_rid(area);
 	area->set_self(rid);
+	area->set_spaceless_monitor_queue(&spaceless_monitor_queue);
 	return rid;
 }
 

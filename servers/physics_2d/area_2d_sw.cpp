@@ -29,28 +29,43 @@ void Area2DSW::set_transform(const Transform2D &p_transform) {
 }
 
 void Area2DSW::set_space(Space2DSW *p_space) {
-	if (get_space()) {
+	Space2DSW *old_space = get_space();
+	if (old_space) {
 		if (moved_list.in_list()) {
-			get_space()->area_remove_from_moved_list(&moved_list);
+			old_space->area_remove_from_moved_list(&moved_list);
 		}
-		// Leaving, the monitor maps are kept and the area stays queued on
-		// the old space. Cleared, an overlap whose entering was still to be
-		// reported came out of its ending pair at -1, and the receiver was
-		// told of an exit it had never heard enter; and an exit still to be
-		// reported was lost, so a body it had heard enter stayed inside for
-		// good.
+		// Leaving, the monitor maps are kept. Cleared, an overlap whose
+		// entering was still to be reported came out of its ending pair at
+		// -1, and the receiver was told of an exit it had never heard enter;
+		// and an exit still to be reported was lost, so a body it had heard
+		// enter stayed inside for good.
 	} else {
 		// Joining from no space, the space reports every overlap anew (an
 		// area node that left the tree forgot them); what an earlier space
 		// still held unreported is dropped.
 		monitored_bodies.clear();
 		monitored_areas.clear();
+		if (monitor_query_list.in_list() && spaceless_monitor_queue) {
+			spaceless_monitor_queue->remove(&monitor_query_list);
+		}
 	}
 	// The pairs of the old space end here, while the area is still in it:
 	// each overlap they held counts out (an entering still to be reported
-	// drops to 0) and queues the area there, so the old space's next flush
-	// tells the receivers what left.
+	// drops to 0) and queues the area there.
 	_set_space(p_space);
+	// What is pending goes with the area: to its new space's queue, or out
+	// of any space to the server's own, flushed after every space. Left on
+	// the old space's queue, a space switched off or freed held the events
+	// (its exits were never reported), and the area, still linked there,
+	// was never queued in its new space, which then reported nothing of it.
+	if (old_space && monitor_query_list.in_list()) {
+		old_space->area_remove_from_monitor_query_list(&monitor_query_list);
+		if (p_space) {
+			p_space->area_add_to_monitor_query_list(&monitor_query_list);
+		} else if (spaceless_monitor_queue) {
+			spaceless_monitor_queue->add_last(&monitor_query_list);
+		}
+	}
 }
 
 void Area2DSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {

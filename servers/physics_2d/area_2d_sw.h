@@ -5,10 +5,11 @@
 // it (by its override mode and priority) and reports bodies and areas that
 // enter and leave it. Overlap changes found during a step are counted per
 // (object, shape, area shape) key and delivered at the next query flush.
-// An area leaving its space keeps what is pending and stays queued there:
-// the pairs it leaves count out what they held (an entering still to be
-// reported drops to 0), so the old space's flush reports the exits of what
-// its receivers heard enter. Joining a space from none starts afresh.
+// An area leaving its space keeps what is pending: the pairs it leaves
+// count out what they held (an entering still to be reported drops to 0),
+// and the area takes them queued to its new space, or out of any space to
+// its server's queue, whose flush reports the exits of what its receivers
+// heard enter. Joining a space from none starts afresh.
 // A space's default area (priority -1) holds the space's own gravity.
 
 #include "core/templates/map.h"
@@ -38,6 +39,9 @@ class Area2DSW : public CollisionObject2DSW {
 
 	SelfList<Area2DSW> monitor_query_list;
 	SelfList<Area2DSW> moved_list;
+	// The server's queue for the events of an area in no space (none: they
+	// are dropped when it leaves).
+	SelfList<Area2DSW>::List *spaceless_monitor_queue = nullptr;
 
 public:
 	struct BodyKey {
@@ -136,6 +140,7 @@ public:
 	void set_transform(const Transform2D &p_transform);
 
 	void set_space(Space2DSW *p_space) override;
+	void set_spaceless_monitor_queue(SelfList<Area2DSW>::List *p_queue) { spaceless_monitor_queue = p_queue; }
 
 	// The query flush delivers the body map's events (p_areas false) and
 	// then the area map's, one at a time, calling back between them.

@@ -252,6 +252,7 @@ RID Physics2DServerSW::area_create() {
 	Area2DSW *area = memnew(Area2DSW);
 	const RID rid = area_owner.make_rid(area);
 	area->set_self(rid);
+	area->set_spaceless_monitor_queue(&spaceless_monitor_queue);
 	return rid;
 }
 
@@ -1052,10 +1053,11 @@ void Physics2DServerSW::free(RID p_rid) {
 		while (space->get_objects().size()) {
 			space->get_objects().front()->get()->set_space(nullptr);
 		}
-		// An area leaving with areas inside queued itself here for their
-		// exits; no flush of this space comes any more, so the queues let go
-		// of it now. Left in, they would report themselves not empty as the
-		// space is deleted and keep the area linked to a dead list.
+		// Each area took what it had queued here with it as it left (its
+		// exits go out at the next flush). Should anything still be linked,
+		// the queues let go of it now: left in, they would report themselves
+		// not empty as the space is deleted and keep the area linked to a
+		// dead list.
 		for (SelfList<Area2DSW>::List *queue : { &space->get_monitor_query_list(), &space->get_moved_area_list() }) {
 			while (queue->first()) {
 				queue->remove(queue->first());
@@ -1154,6 +1156,7 @@ void Physics2DServerSW::flush_queries() {
 			}
 		}
 	}
+	physics_deliver_listed_monitor_events<Area2DSW>(spaceless_monitor_queue, area_owner);
 	flushing_queries = false;
 	_send_profiling_frame(time_beg);
 }
@@ -1244,6 +1247,11 @@ Physics2DServerSW::~Physics2DServerSW() {
 	// Objects still alive are not freed here: their owners free them. A
 	// shape change still pending is reported by the list as it goes.
 	active_spaces.clear();
+	// The queue of areas in no space lets go of those still alive, so that
+	// it goes without a report.
+	while (spaceless_monitor_queue.first()) {
+		spaceless_monitor_queue.remove(spaceless_monitor_queue.first());
+	}
 	if (singletonsw == this) {
 		singletonsw = nullptr;
 	}

@@ -42,6 +42,9 @@ class Physics2DServerSW : public Physics2DServer {
 
 	bool using_threads; // "physics/2d/thread_model" is exactly 2
 	bool flushing_queries = false;
+	// Areas taken out of their space with events still to report, delivered
+	// after every space's at the query flush.
+	SelfList<Area2DSW>::List spaceless_monitor_queue;
 	void _flush_space_queries(const RID &p_space);
 	void _send_profiling_frame(uint64_t p_flush_begin);
 

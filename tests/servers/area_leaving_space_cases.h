@@ -8,7 +8,9 @@
 // was never reported inside), an exit still waiting is reported (nothing
 // reported inside stays there for good), and an area back in a space
 // straight from none hears of every overlap anew, as an area node that left
-// the tree expects.
+// the tree expects. What the area takes along is reported wherever it
+// goes, whatever becomes of the space it left, and its new space reports
+// what it meets there.
 
 #include "core/templates/rid.h"
 
@@ -45,13 +47,20 @@ struct AreaLeavingSpaceCase {
 	enum To {
 		NO_SPACE,
 		OTHER_SPACE,
-		FREED_SPACE, // its space freed, then it meets the object in another
+		FREED_SPACE, // its space freed with it inside
 		OUT_AND_BACK, // out of any space and back, before the flush
+	};
+	enum Left {
+		KEPT, // the space it left goes on stepping
+		SWITCHED_OFF, // the space it left is switched off right after
+		FREED, // the space it left is freed right after
 	};
 	const char *name;
 	Before before;
 	To to;
 	std::vector<int> first, second; // heard of the first object heard of, and of the other
+	Left left = KEPT;
+	bool meets_again = false; // the objects then meet it in the other space
 
 	static std::vector<AreaLeavingSpaceCase> all(int p_added, int p_removed) {
 		return {
@@ -60,9 +69,17 @@ struct AreaLeavingSpaceCase {
 			{ "entry heard, out and back before the flush", HEARD, OUT_AND_BACK, { p_added, p_added }, {} },
 			{ "entry pending, out of any space", ENTRY_PENDING, NO_SPACE, {}, {} },
 			{ "entry pending, to another space", ENTRY_PENDING, OTHER_SPACE, {}, {} },
-			{ "entry pending, space freed", ENTRY_PENDING, FREED_SPACE, { p_added }, {} },
+			{ "entry pending, space freed, met in another", ENTRY_PENDING, FREED_SPACE, { p_added }, {}, KEPT, true },
+			{ "entry heard, space freed", HEARD, FREED_SPACE, { p_added, p_removed }, {} },
 			{ "exit pending, out of any space", EXIT_PENDING, NO_SPACE, { p_added, p_removed }, {} },
 			{ "from the receiver, a second entry pending", IN_FLUSH, NO_SPACE, { p_added, p_removed }, {} },
+			{ "exit pending, out of any space, that space switched off", EXIT_PENDING, NO_SPACE, { p_added, p_removed }, {}, SWITCHED_OFF },
+			{ "exit pending, out of any space, that space freed", EXIT_PENDING, NO_SPACE, { p_added, p_removed }, {}, FREED },
+			{ "entry heard, out of any space, that space switched off, met in another", HEARD, NO_SPACE, { p_added, p_added }, {}, SWITCHED_OFF, true },
+			{ "exit pending, to another space, the old one switched off", EXIT_PENDING, OTHER_SPACE, { p_added, p_removed }, {}, SWITCHED_OFF },
+			{ "entry heard, to another space, the old one switched off, met there", HEARD, OTHER_SPACE, { p_added, p_removed, p_added }, {}, SWITCHED_OFF, true },
+			{ "entry pending, to another space, the old one switched off, met there", ENTRY_PENDING, OTHER_SPACE, { p_added }, {}, SWITCHED_OFF, true },
+			{ "entry heard, to another space, the old one freed", HEARD, OTHER_SPACE, { p_added, p_removed }, {}, FREED },
 		};
 	}
 };

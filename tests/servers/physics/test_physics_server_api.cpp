@@ -899,8 +899,8 @@ TEST(PhysicsServerApi3D, LeavingASpaceReportsWhatWasInside) {
 }
 
 // A space freed while an area in it still has a body inside, or right after
-// such an area left it, frees without a report: the exits queued for the
-// next flush go with the space.
+// such an area left it, frees without an error report, and so does the area
+// after it, with the exits it still had to report.
 TEST(PhysicsServerApi3D, FreeingASpaceWithExitsQueuedReportsNothing) {
 	for (const bool leave_first : { false, true }) {
 		SCOPED_TRACE(leave_first ? "the area left first" : "the area still inside");
@@ -963,7 +963,9 @@ TEST(PhysicsServerApi3D, LeavingASpaceEndsOnlyTheOverlapsTheReceiverHeardEnter) 
 		for (const C &c : C::all(PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED)) {
 			SCOPED_TRACE(std::string(areas ? "areas: " : "bodies: ") + c.name);
 			PhysicsWorld3D w;
-			const RID home = c.to == C::FREED_SPACE ? w.server->space_create() : w.space;
+			// A space of its own to free or switch off; the world's otherwise.
+			const bool home_made = c.to == C::FREED_SPACE || c.left != C::KEPT;
+			const RID home = home_made ? w.server->space_create() : w.space;
 			const RID other = w.server->space_create();
 			for (const RID &s : { home, other }) {
 				w.server->space_set_active(s, true);
@@ -1042,13 +1044,20 @@ TEST(PhysicsServerApi3D, LeavingASpaceEndsOnlyTheOverlapsTheReceiverHeardEnter) 
 					break;
 				case C::FREED_SPACE:
 					w.server->free(home);
-					meet_in(other);
 					break;
 				case C::OUT_AND_BACK:
 					w.server->area_set_space(area, RID());
 					w.server->area_set_space(area, home);
 					w.server->area_set_transform(area, Transform());
 					break;
+			}
+			if (c.left == C::SWITCHED_OFF) {
+				w.server->space_set_active(home, false);
+			} else if (c.left == C::FREED) {
+				w.server->free(home);
+			}
+			if (c.meets_again) {
+				meet_in(other);
 			}
 			w.run(3);
 			const RID first = ledger.order.empty() ? RID() : ledger.order[0];
@@ -1063,6 +1072,9 @@ TEST(PhysicsServerApi3D, LeavingASpaceEndsOnlyTheOverlapsTheReceiverHeardEnter) 
 			}
 			w.server->free(area);
 			w.server->free(other);
+			if (home_made && c.to != C::FREED_SPACE && c.left != C::FREED) {
+				w.server->free(home);
+			}
 		}
 	}
 }

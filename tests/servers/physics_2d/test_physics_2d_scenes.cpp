@@ -562,7 +562,9 @@ TEST_P(Scenes, LeavingASpaceEndsOnlyTheOverlapsTheReceiverHeardEnter) {
 			SCOPED_TRACE(std::string(areas ? "areas: " : "bodies: ") + c.name);
 			PhysicsWorld w(GetParam());
 			Physics2DServer *ps = w.server;
-			const RID home = c.to == C::FREED_SPACE ? ps->space_create() : w.space;
+			// A space of its own to free or switch off; the world's otherwise.
+			const bool home_made = c.to == C::FREED_SPACE || c.left != C::KEPT;
+			const RID home = home_made ? w.keep(ps->space_create()) : w.space;
 			const RID other = w.keep(ps->space_create());
 			for (const RID &s : { home, other }) {
 				ps->space_set_active(s, true);
@@ -640,14 +642,21 @@ TEST_P(Scenes, LeavingASpaceEndsOnlyTheOverlapsTheReceiverHeardEnter) {
 					ps->area_set_space(area, other);
 					break;
 				case C::FREED_SPACE:
-					ps->free(home);
-					meet_in(other);
+					w.free(home);
 					break;
 				case C::OUT_AND_BACK:
 					ps->area_set_space(area, RID());
 					ps->area_set_space(area, home);
 					ps->area_set_transform(area, Transform2D());
 					break;
+			}
+			if (c.left == C::SWITCHED_OFF) {
+				ps->space_set_active(home, false);
+			} else if (c.left == C::FREED) {
+				w.free(home);
+			}
+			if (c.meets_again) {
+				meet_in(other);
 			}
 			w.run(3);
 			const RID first = ledger.order.empty() ? RID() : ledger.order[0];
