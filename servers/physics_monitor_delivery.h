@@ -90,6 +90,24 @@ void physics_deliver_space_monitor_events(SpaceOwner &p_space_owner, AreaOwner &
 	}
 }
 
+// What is pending goes with an area that left p_old: to p_new's queue, or,
+// out of any space, to the server's own, flushed after every space. Left on
+// the old space's queue, a space switched off or freed held the events (its
+// exits were never reported), and the area, still linked there, was never
+// queued in its new space, which then reported nothing of it.
+template <class Area, class Space>
+void physics_carry_monitor_queue(SelfList<Area> &p_link, Space *p_old, Space *p_new, typename SelfList<Area>::List *p_spaceless) {
+	if (!p_old || !p_link.in_list()) {
+		return;
+	}
+	p_old->area_remove_from_monitor_query_list(&p_link);
+	if (p_new) {
+		p_new->area_add_to_monitor_query_list(&p_link);
+	} else if (p_spaceless) {
+		p_spaceless->add_last(&p_link);
+	}
+}
+
 // Every area on a queue of areas in no space, each taken off it before its
 // calls (a callback may queue one there again, or free it).
 template <class Area, class AreaOwner>

@@ -53,19 +53,7 @@ void Area2DSW::set_space(Space2DSW *p_space) {
 	// each overlap they held counts out (an entering still to be reported
 	// drops to 0) and queues the area there.
 	_set_space(p_space);
-	// What is pending goes with the area: to its new space's queue, or out
-	// of any space to the server's own, flushed after every space. Left on
-	// the old space's queue, a space switched off or freed held the events
-	// (its exits were never reported), and the area, still linked there,
-	// was never queued in its new space, which then reported nothing of it.
-	if (old_space && monitor_query_list.in_list()) {
-		old_space->area_remove_from_monitor_query_list(&monitor_query_list);
-		if (p_space) {
-			p_space->area_add_to_monitor_query_list(&monitor_query_list);
-		} else if (spaceless_monitor_queue) {
-			spaceless_monitor_queue->add_last(&monitor_query_list);
-		}
-	}
+	physics_carry_monitor_queue(monitor_query_list, old_space, p_space, spaceless_monitor_queue);
 }
 
 void Area2DSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {

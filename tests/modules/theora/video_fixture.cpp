@@ -175,69 +175,87 @@ std::string video_fixture_theora_offset(const std::string &p_from, const std::st
 	});
 }
 
+namespace {
+
+// Calls p_page(start, header length, body length) on each whole page of an
+// Ogg file, from the first, until it answers true; false when none did.
+// Pages: "OggS", a 27-byte header with the segment count last, one lacing
+// value per segment, then the body.
+template <class F>
+bool video_ogg_pages(const std::vector<uint8_t> &p_bytes, F p_page) {
+	size_t page = 0;
+	while (page + 27 <= p_bytes.size() && memcmp(&p_bytes[page], "OggS", 4) == 0) {
+		const size_t header_len = 27 + p_bytes[page + 26];
+		size_t body_len = 0;
+		for (size_t i = page + 27; i < page + header_len && i < p_bytes.size(); i++) {
+			body_len += p_bytes[i];
+		}
+		if (page + header_len + body_len > p_bytes.size()) {
+			return false;
+		}
+		if (p_page(page, header_len, body_len)) {
+			return true;
+		}
+		page += header_len + body_len;
+	}
+	return false;
+}
+
+// Sets the page's checksum and writes the file as p_name.
+std::string video_ogg_written(std::vector<uint8_t> &p_bytes, size_t p_page, size_t p_header_len, size_t p_body_len, const std::string &p_name) {
+	ogg_page og;
+	og.header = &p_bytes[p_page];
+	og.header_len = long(p_header_len);
+	og.body = &p_bytes[p_page + p_header_len];
+	og.body_len = long(p_body_len);
+	ogg_page_checksum_set(&og);
+	video_dir().write(p_name, std::string(p_bytes.begin(), p_bytes.end()));
+	return video_dir().path(p_name);
+}
+
+} // namespace
+
 std::string video_fixture_ogg_patched(const std::string &p_from, const std::string &p_name, const std::string &p_find, const std::string &p_with) {
 	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
 	const std::string text(bytes.begin(), bytes.end());
 	const size_t at = text.find(p_find);
-	// Pages: "OggS", a 27-byte header with the segment count last, one
-	// lacing value per segment, then the body.
-	size_t page = 0;
-	while (at != std::string::npos && p_with.size() == p_find.size() && page + 27 <= bytes.size() && memcmp(&bytes[page], "OggS", 4) == 0) {
-		const size_t header_len = 27 + bytes[page + 26];
-		size_t body_len = 0;
-		for (size_t i = page + 27; i < page + header_len && i < bytes.size(); i++) {
-			body_len += bytes[i];
-		}
-		if (page + header_len + body_len > bytes.size()) {
-			break;
-		}
-		if (at + p_find.size() <= page + header_len + body_len) {
+	std::string written;
+	if (at != std::string::npos && p_with.size() == p_find.size()) {
+		video_ogg_pages(bytes, [&](size_t p_page, size_t p_header_len, size_t p_body_len) {
+			if (at + p_find.size() > p_page + p_header_len + p_body_len) {
+				return false;
+			}
 			memcpy(&bytes[at], p_with.data(), p_with.size());
-			ogg_page og;
-			og.header = &bytes[page];
-			og.header_len = long(header_len);
-			og.body = &bytes[page + header_len];
-			og.body_len = long(body_len);
-			ogg_page_checksum_set(&og);
-			video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
-			return video_dir().path(p_name);
-		}
-		page += header_len + body_len;
+			written = video_ogg_written(bytes, p_page, p_header_len, p_body_len, p_name);
+			return true;
+		});
 	}
-	ADD_FAILURE() << p_from << " holds no page with the bytes to replace";
-	return video_dir().path(p_name);
+	if (written.empty()) {
+		ADD_FAILURE() << p_from << " holds no page with the bytes to replace";
+		return video_dir().path(p_name);
+	}
+	return written;
 }
 
 std::string video_fixture_ogg_first_page_emptied(const std::string &p_from, const std::string &p_name, int p_nth) {
 	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
-	size_t page = 0;
 	int nth = 0;
-	while (page + 27 <= bytes.size() && memcmp(&bytes[page], "OggS", 4) == 0) {
-		const size_t header_len = 27 + bytes[page + 26];
-		size_t body_len = 0;
-		for (size_t i = page + 27; i < page + header_len && i < bytes.size(); i++) {
-			body_len += bytes[i];
-		}
-		if (page + header_len + body_len > bytes.size()) {
-			break;
-		}
+	std::string written;
+	video_ogg_pages(bytes, [&](size_t p_page, size_t p_header_len, size_t p_body_len) {
 		// Header type 2: the first page of its stream.
-		if ((bytes[page + 5] & 2) && nth++ == p_nth) {
-			bytes.erase(bytes.begin() + long(page + 27), bytes.begin() + long(page + header_len + body_len));
-			bytes[page + 26] = 0;
-			ogg_page og;
-			og.header = &bytes[page];
-			og.header_len = 27;
-			og.body = &bytes[page + 27];
-			og.body_len = 0;
-			ogg_page_checksum_set(&og);
-			video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
-			return video_dir().path(p_name);
+		if (!(bytes[p_page + 5] & 2) || nth++ != p_nth) {
+			return false;
 		}
-		page += header_len + body_len;
+		bytes.erase(bytes.begin() + long(p_page + 27), bytes.begin() + long(p_page + p_header_len + p_body_len));
+		bytes[p_page + 26] = 0;
+		written = video_ogg_written(bytes, p_page, 27, 0, p_name);
+		return true;
+	});
+	if (written.empty()) {
+		ADD_FAILURE() << p_from << " has no first page " << p_nth;
+		return video_dir().path(p_name);
 	}
-	ADD_FAILURE() << p_from << " has no first page " << p_nth;
-	return video_dir().path(p_name);
+	return written;
 }
 
 std::vector<uint8_t> video_planes(const std::string &p_file, const std::string &p_pix_fmt, const std::string &p_decoder) {
