@@ -18,6 +18,10 @@ void HeightMapShape::_update_shape() {
 	d["heights"] = map_data;
 	d["min_height"] = min_height;
 	d["max_height"] = max_height;
+	// The grid has unit spacing. The built-in server's height-map data takes
+	// a cell size and refuses a grid without one, with a report from the
+	// shape's first (default) data on and at each change after.
+	d["cell_size"] = 1.0;
 	PhysicsServer::get_singleton()->shape_set_data(get_rid(), d);
 	Shape::_update_shape();
 }

@@ -269,17 +269,14 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 	for (real_t h : { 3.0f, -1.0f, 7.0f, 2.0f }) {
 		heights.push_back(h);
 	}
-	// The grid goes without a cell size, which the built-in server asks
-	// for: it refuses the grid and says so (Bullet takes unit cells).
-	ErrorCapture refused;
+	ErrorCapture accepted;
 	map->set_map_data(heights);
-	EXPECT_EQ(refused.count(), 1u);
-	EXPECT_TRUE(refused.has_from("set_data", "Condition \"!d.has(\"cell_size\")\" is true.")) << refused.last();
+	EXPECT_EQ(accepted.count(), 0u); // the built-in server takes the grid
 	Dictionary d = server->sent;
 	const Array keys = d.keys();
-	const char *names[] = { "width", "depth", "heights", "min_height", "max_height" };
-	ASSERT_EQ(keys.size(), 5);
-	for (int i = 0; i < 5; i++) {
+	const char *names[] = { "width", "depth", "heights", "min_height", "max_height", "cell_size" };
+	ASSERT_EQ(keys.size(), 6);
+	for (int i = 0; i < 6; i++) {
 		EXPECT_EQ(String(keys[i]), names[i]);
 	}
 	EXPECT_EQ(float(d["min_height"]), -1.0f);
