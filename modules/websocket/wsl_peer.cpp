@@ -133,7 +133,14 @@ bool WSLPeer::_wsl_poll(PeerData *p_data) {
 		p_data->pending_destroy = true;
 	}
 	p_data->in_poll = false;
-	if (p_data->pending_destroy || (wslay_event_get_close_sent(p_data->event_context) && wslay_event_get_close_received(p_data->event_context))) {
+	// A connection wslay has given up on is over too: after a protocol
+	// error (a text message that is not UTF-8, a bad frame) it sends its
+	// close and reads nothing more, so the answering close never arrives and
+	// the record, with its socket, would be kept for as long as the owner
+	// lives.
+	wslay_event_context_ptr ctx = p_data->event_context;
+	const bool finished = !wslay_event_want_read(ctx) && !wslay_event_want_write(ctx);
+	if (p_data->pending_destroy || finished || (wslay_event_get_close_sent(ctx) && wslay_event_get_close_received(ctx))) {
 		bool alive = p_data->peer_alive;
 		_release_data(p_data);
 		return alive;
