@@ -26,12 +26,14 @@ public:
 	VisualScriptInstance *instance = nullptr;
 	// The argument count when the script instance was built. The node can be
 	// edited while instances run, but their argument and port tables keep
-	// the size they were made with: the node's current count would step
-	// past them (or leave arguments uncopied).
+	// the size they were made with: a count grown since would step past
+	// them. A count shrunk since is the node's own: the arguments it no
+	// longer has are not passed on.
 	int argument_count = 0;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
-		for (int i = 0; i < argument_count; i++) {
+		const int count = MIN(argument_count, node->get_argument_count());
+		for (int i = 0; i < count; i++) {
 			*p_outputs[i] = *p_inputs[i];
 		}
 		return 0;

@@ -536,11 +536,16 @@ TEST_F(VisualScriptExecutorTest, LargeFlowStacks) {
 }
 
 // The entry node's argument count may be edited while the script runs on an
-// object: the running instance keeps the count it was built with, whether
-// the node now has more arguments or fewer.
+// object: the running instance keeps the tables it was built with, so a
+// node with more arguments now passes no more than it had, and one with
+// fewer passes only those it still has.
 TEST_F(VisualScriptExecutorTest, ArgumentCountEditedUnderALiveInstance) {
-	const int counts[] = { 3, 256, 0 };
-	for (int count : counts) {
+	const struct {
+		int count;
+		Variant returned;
+	} cases[] = { { 3, 7 }, { 256, 7 }, { 0, Variant() } };
+	for (const auto &c : cases) {
+		const int count = c.count;
 		SCOPED_TRACE(count);
 		vs.instance();
 		Ref<VisualScriptFunction> entry = add_function("f", 1);
@@ -551,7 +556,7 @@ TEST_F(VisualScriptExecutorTest, ArgumentCountEditedUnderALiveInstance) {
 		entry->set("argument_count", count);
 		EXPECT_EQ(int(entry->get("argument_count")), count);
 		Variant::CallError ce;
-		EXPECT_EQ(call_on(owner.object, "f", { 7 }, &ce), Variant(7));
+		EXPECT_EQ(call_on(owner.object, "f", { 7 }, &ce), c.returned);
 		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 	}
 }
