@@ -830,20 +830,32 @@ TEST(WebSocket, ALongCloseReasonIsCutAndTheConnectionCloses) {
 }
 
 // A text message that is not UTF-8 makes the receiving end close with 1007
-// and read no more; the peer must still be let go once that close is out,
-// not held with its socket for as long as the server runs.
-TEST(WebSocket, APeerSendingBadTextIsClosedAndLetGo) {
+// and read no more; that end must still let the connection go once its
+// close is out, not hold it with its socket for as long as it runs: the
+// server its peer, the client its link (reported closed, not cleanly).
+TEST(WebSocket, AnEndReceivingBadTextClosesAndLetsGo) {
 	Registered reg;
-	LoopbackPair pair;
-	ASSERT_TRUE(pair.connect());
-	const int id = pair.server_log.last_id;
-	pair.ours->set_write_mode(WebSocketPeer::WRITE_MODE_TEXT);
 	const uint8_t not_utf8[] = { 0xff, 0xfe, 0x41 };
-	ASSERT_EQ(pair.ours->put_packet(not_utf8, sizeof(not_utf8)), OK);
-	EXPECT_TRUE(wait_for([&]() { pair.pump(); return pair.client_log.has("close_request 1007 ") && pair.client_log.has("closed clean"); }, WAIT_MS));
-	EXPECT_TRUE(wait_for([&]() { pair.pump(); return !pair.server->has_peer(id); }, WAIT_MS));
-	EXPECT_TRUE(pair.server_log.has("client_disconnected"));
-	EXPECT_FALSE(pair.theirs->is_connected_to_host());
+	{
+		LoopbackPair pair;
+		ASSERT_TRUE(pair.connect());
+		const int id = pair.server_log.last_id;
+		pair.ours->set_write_mode(WebSocketPeer::WRITE_MODE_TEXT);
+		ASSERT_EQ(pair.ours->put_packet(not_utf8, sizeof(not_utf8)), OK);
+		EXPECT_TRUE(wait_for([&]() { pair.pump(); return pair.client_log.has("close_request 1007 ") && pair.client_log.has("closed clean"); }, WAIT_MS));
+		EXPECT_TRUE(wait_for([&]() { pair.pump(); return !pair.server->has_peer(id); }, WAIT_MS));
+		EXPECT_TRUE(pair.server_log.has("client_disconnected"));
+		EXPECT_FALSE(pair.theirs->is_connected_to_host());
+	}
+	{
+		LoopbackPair pair;
+		ASSERT_TRUE(pair.connect());
+		pair.theirs->set_write_mode(WebSocketPeer::WRITE_MODE_TEXT);
+		ASSERT_EQ(pair.theirs->put_packet(not_utf8, sizeof(not_utf8)), OK);
+		EXPECT_TRUE(wait_for([&]() { pair.pump(); return pair.server_log.has("client_close_request 1007 ") && pair.client_log.has("closed"); }, WAIT_MS));
+		EXPECT_EQ(pair.client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+		EXPECT_FALSE(pair.ours->is_connected_to_host());
+	}
 }
 
 // A raw TCP client of the server at p_port: it runs p_first (Python, with
