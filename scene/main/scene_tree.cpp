@@ -326,11 +326,10 @@ void SceneTree::_notification(int p_notification) {
 			}
 			break;
 		case NOTIFICATION_WM_FOCUS_IN:
-			// A touch that drove the mouse when focus was lost never lifts.
+			// A touch that drove the mouse when focus was lost never lifts;
+			// it still drives it when the emulation was switched off since.
 			if (InputDefault *id = Object::cast_to<InputDefault>(Input::get_singleton())) {
-				if (id->is_emulating_mouse_from_touch()) {
-					id->raise_touch_mouse();
-				}
+				id->raise_touch_mouse();
 			}
 			if (root) {
 				root->propagate_notification(p_notification);

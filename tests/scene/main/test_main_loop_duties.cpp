@@ -63,19 +63,27 @@ TEST_F(MainLoopDuties, F8AsksARemoteDebuggerToQuitAndStillReachesTheGame) {
 	}
 }
 
+// Also when the emulation was switched off while the touch held the mouse:
+// the touch still drives it, and its left button would stay down.
 TEST_F(MainLoopDuties, FocusInEndsATouchDrivingTheMouse) {
 	InputDefault *owned = Input::get_singleton() ? nullptr : memnew(InputDefault);
 	InputDefault *input = Object::cast_to<InputDefault>(Input::get_singleton());
 	ASSERT_TRUE(input);
-	input->set_emulate_mouse_from_touch(true);
-	Ref<InputEventScreenTouch> touch;
-	touch.instance();
-	touch->set_index(0);
-	touch->set_pressed(true);
-	input->parse_input_event(touch);
-	EXPECT_TRUE(input->is_mouse_button_pressed(BUTTON_LEFT));
-	tree->notification(Node::NOTIFICATION_WM_FOCUS_IN);
-	EXPECT_FALSE(input->is_mouse_button_pressed(BUTTON_LEFT));
+	for (bool emulating_at_focus : { true, false }) {
+		SCOPED_TRACE(emulating_at_focus);
+		input->set_emulate_mouse_from_touch(true);
+		Ref<InputEventScreenTouch> touch;
+		touch.instance();
+		touch->set_index(0);
+		touch->set_pressed(true);
+		input->parse_input_event(touch);
+		EXPECT_TRUE(input->is_mouse_button_pressed(BUTTON_LEFT));
+		input->set_emulate_mouse_from_touch(emulating_at_focus);
+		tree->notification(Node::NOTIFICATION_WM_FOCUS_IN);
+		EXPECT_FALSE(input->is_mouse_button_pressed(BUTTON_LEFT));
+		touch->set_pressed(false);
+		input->parse_input_event(touch);
+	}
 	input->set_emulate_mouse_from_touch(false);
 	if (owned) {
 		memdelete(owned);
