@@ -56,7 +56,9 @@ void BulletPhysicsServer::area_add_shape(RID p_area, RID p_shape, const Transfor
 	ERR_FAIL_COND(!area);
 	ShapeBullet *shape = shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND(!shape);
-	QV_BT_REFUSE_NONFINITE(p_transform);
+	// An infinity in the offset gives the ghost a box of NaNs, which hides the
+	// floor beside it; a NaN alone is stored (finite_checks_bullet.h).
+	QV_BT_REFUSE_INFINITE(p_transform);
 	area->add_shape(shape, p_transform, p_disabled);
 }
 
@@ -71,7 +73,9 @@ void BulletPhysicsServer::area_set_shape(RID p_area, int p_shape_idx, RID p_shap
 void BulletPhysicsServer::area_set_shape_transform(RID p_area, int p_shape_idx, const Transform &p_transform) {
 	AreaBullet *area = area_owner.get_or_null(p_area);
 	ERR_FAIL_COND(!area);
-	QV_BT_REFUSE_NONFINITE(p_transform);
+	// An infinity in the offset gives the ghost a box of NaNs, which hides the
+	// floor beside it; a NaN alone is stored (finite_checks_bullet.h).
+	QV_BT_REFUSE_INFINITE(p_transform);
 	area->set_shape_transform(p_shape_idx, p_transform);
 }
 
@@ -154,6 +158,8 @@ Variant BulletPhysicsServer::area_get_param(RID p_area, AreaParameter p_param) c
 void BulletPhysicsServer::area_set_transform(RID p_area, const Transform &p_transform) {
 	AreaBullet *area = area_owner.get_or_null(p_area);
 	ERR_FAIL_COND(!area);
+	// Either would give the ghost a box of NaNs that hides the floor beside
+	// it, or the bodies inside a point gravity of NaN (finite_checks_bullet.h).
 	QV_BT_REFUSE_NONFINITE(p_transform);
 	area->set_transform(p_transform);
 }

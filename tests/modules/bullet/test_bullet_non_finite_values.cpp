@@ -7,8 +7,10 @@
 #include "scene/resources/mesh.h"
 #include "servers/redoru_rezize.h"
 #include "tests/modules/bullet/arrays_mesh.h"
+#include "tests/main/quoven_process.h"
 #include "tests/modules/bullet/physics_servers_fixture.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
 
 #include <cmath>
 #include <functional>
@@ -56,6 +58,31 @@ struct Pile {
 	}
 };
 
+// A floor and a box of 1 at (-3, 0, 0) beside it: a body of the given mode,
+// or an area. Nothing else is in the world when the value comes: where a
+// box of NaNs lands in the broadphase tree, and so whether it hides this
+// floor, depends on what else is there.
+struct FloorBeside {
+	ServerWorld3D w{ "Bullet" };
+	RID object;
+
+	FloorBeside(bool p_area, PS::BodyMode p_mode) {
+		w.body(PS::BODY_MODE_STATIC, w.box_shape(Vector3(10, 0.5, 10)), Vector3(0, -0.5, 0));
+		const RID box = w.box_shape(Vector3(1, 1, 1));
+		object = p_area ? w.area(box, Vector3(-3, 0, 0)) : w.body(p_mode, box, Vector3(-3, 0, 0));
+		w.run(2);
+	}
+
+	// A box dropped on the floor rests on it, and a ray down onto it meets it.
+	void expect_floor_whole() {
+		const RID dropped = w.body(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.3, 0.3, 0.3)), Vector3(5, 2, 0));
+		w.run(90);
+		EXPECT_NEAR(w.pos(dropped).y, 0.3, 0.05);
+		PhysicsDirectSpaceState::RayResult hit;
+		EXPECT_TRUE(w.space_state()->intersect_ray(Vector3(3, 5, 0), Vector3(3, -5, 0), hit));
+	}
+};
+
 // A soft sheet of 3 x 3 points, 0.8 wide.
 Ref<Mesh> sheet_mesh() {
 	std::vector<Vector3> points;
@@ -80,7 +107,11 @@ std::string refusal(const ErrorCapture &p_errors) {
 // Each value, taken, turns the lower box NaN within a second: it is refused
 // with a report. The joints are between the upper box and the ball.
 TEST(BulletNonFiniteValues, ThoseTheSolverWouldSpreadAreRefused) {
+	if (!ClassDB::class_exists("MonitorRecorder3D")) {
+		ClassDB::register_class<MonitorRecorder3D>();
+	}
 	ErrorCapture errors(true);
+	MonitorRecorder3D watcher; // makes the areas below monitor, so their gravity acts
 	const Vector3 nan_v(nan, 0, 0);
 	const Vector3 inf_v(inf, 0, 0);
 	struct Case {
@@ -109,6 +140,16 @@ TEST(BulletNonFiniteValues, ThoseTheSolverWouldSpreadAreRefused) {
 		{ "negative infinite gravity scale", param(PS::BODY_PARAM_GRAVITY_SCALE, -inf) },
 		{ "NaN linear damping", param(PS::BODY_PARAM_LINEAR_DAMP, nan) },
 		{ "NaN angular damping", param(PS::BODY_PARAM_ANGULAR_DAMP, nan) },
+		// The point of an area's gravity goes with the area: at infinity it
+		// pulls the upper box, which is inside, with a NaN gravity.
+		{ "point-gravity area around the upper box, moved to infinity", [&](Pile &p) {
+			 const RID area = p.w.area(p.w.box_shape(Vector3(0.6, 0.4, 0.6)), Vector3(0, 1.5, 0));
+			 p.w.server->area_set_space_override_mode(area, PS::AREA_SPACE_OVERRIDE_REPLACE);
+			 p.w.server->area_set_param(area, PS::AREA_PARAM_GRAVITY_IS_POINT, true);
+			 p.w.server->area_set_monitor_callback(area, &watcher, "event");
+			 p.w.run(5);
+			 p.w.server->area_set_transform(area, at(Vector3(inf, 1.5, 0)));
+		 } },
 		{ "pin, NaN point in A", joint([&](PS *s, RID a, RID b) { return s->joint_create_pin(a, nan_v, b, Vector3()); }) },
 		{ "pin, infinite point in B", joint([&](PS *s, RID a, RID b) { return s->joint_create_pin(a, Vector3(), b, inf_v); }) },
 		{ "hinge, NaN frame A", joint([&](PS *s, RID a, RID b) { return s->joint_create_hinge(a, at(nan_v), b, Transform()); }) },
@@ -165,22 +206,125 @@ TEST(BulletNonFiniteValues, ThoseThatWouldHideTheFloorBesideAreRefused) {
 		{ "area, infinite basis", [](ServerWorld3D &w, RID o) { w.server->area_set_transform(o, basis_x(inf, Vector3(-3, 0, 0))); }, true, PS::BODY_MODE_STATIC },
 		{ "area, shape added at infinity", [](ServerWorld3D &w, RID o) { w.server->area_add_shape(o, w.box_shape(Vector3(1, 1, 1)), at(Vector3(inf, 0, 0))); }, true, PS::BODY_MODE_STATIC },
 		{ "area, shape moved to infinity", [](ServerWorld3D &w, RID o) { w.server->area_set_shape_transform(o, 0, at(Vector3(inf, 0, 0))); }, true, PS::BODY_MODE_STATIC },
+		{ "area, sphere added with an infinite scale", [](ServerWorld3D &w, RID o) { w.server->area_add_shape(o, w.sphere_shape(0.5), basis_x(inf)); }, true, PS::BODY_MODE_STATIC },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		ServerWorld3D w("Bullet");
-		w.body(PS::BODY_MODE_STATIC, w.box_shape(Vector3(10, 0.5, 10)), Vector3(0, -0.5, 0));
-		const RID box = w.box_shape(Vector3(1, 1, 1));
-		const RID object = c.area ? w.area(box, Vector3(-3, 0, 0)) : w.body(c.mode, box, Vector3(-3, 0, 0));
-		w.run(2);
+		FloorBeside f(c.area, c.mode);
 		errors.clear();
-		c.give(w, object);
+		c.give(f.w, f.object);
 		EXPECT_EQ(refusal(errors), "A value holding a NaN or an infinity is refused.");
-		const RID dropped = w.body(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.3, 0.3, 0.3)), Vector3(5, 2, 0));
-		w.run(90);
-		EXPECT_NEAR(w.pos(dropped).y, 0.3, 0.05);
-		PhysicsDirectSpaceState::RayResult hit;
-		EXPECT_TRUE(w.space_state()->intersect_ray(Vector3(3, 5, 0), Vector3(3, -5, 0), hit));
+		f.expect_floor_whole();
+	}
+}
+
+// An area's shape offset holding NaNs but no infinity: Bullet leaves the
+// shape's box of NaNs out of the area's, so the floor beside it stays
+// whole. The offset is stored as given, without a report.
+TEST(BulletNonFiniteValues, AreaShapeOffsetsHoldingOnlyNaNsAreStoredAsGiven) {
+	ErrorCapture errors(true);
+	struct Case {
+		const char *what;
+		std::function<real_t(ServerWorld3D &, RID)> give; // to the area of FloorBeside; the part read back that was given NaN
+	};
+	const Case cases[] = {
+		{ "shape added at a NaN offset", [](ServerWorld3D &w, RID a) {
+			 w.server->area_add_shape(a, w.sphere_shape(0.5), at(Vector3(nan, 0, 0)));
+			 return w.server->area_get_shape_transform(a, 1).origin.x;
+		 } },
+		{ "shape moved to a NaN offset", [](ServerWorld3D &w, RID a) {
+			 w.server->area_set_shape_transform(a, 0, at(Vector3(0, nan, 0)));
+			 return w.server->area_get_shape_transform(a, 0).origin.y;
+		 } },
+		{ "shape given a NaN basis", [](ServerWorld3D &w, RID a) {
+			 w.server->area_set_shape_transform(a, 0, basis_x(nan));
+			 return w.server->area_get_shape_transform(a, 0).basis.elements[0][0];
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		FloorBeside f(true, PS::BODY_MODE_STATIC);
+		errors.clear();
+		const real_t read = c.give(f.w, f.object);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		EXPECT_TRUE(std::isnan(read)) << read;
+		f.expect_floor_whole();
+	}
+}
+
+// The same from a script, through the executable on Bullet: of an area's
+// shape offsets, one holding only a NaN is kept and one holding an
+// infinity is refused; a NaN area transform is refused and the old one
+// kept; and the floor beside the area still meets a ray.
+TEST(BulletNonFiniteValues, AreaValuesFromAScript) {
+	const char *const program = R"(extends SceneTree
+
+var ps = PhysicsServer
+
+func _init():
+	call_deferred("_run")
+
+func _run():
+	var space = root.world.space
+	var ground_box = ps.shape_create(PhysicsServer.SHAPE_BOX)
+	ps.shape_set_data(ground_box, Vector3(10, 0.5, 10))
+	var ground = ps.body_create(PhysicsServer.BODY_MODE_STATIC)
+	ps.body_add_shape(ground, ground_box, Transform(Basis(), Vector3(0, -0.5, 0)))
+	ps.body_set_space(ground, space)
+	var box = ps.shape_create(PhysicsServer.SHAPE_BOX)
+	ps.shape_set_data(box, Vector3(1, 1, 1))
+	var area = ps.area_create()
+	ps.area_add_shape(area, box)
+	ps.area_set_transform(area, Transform(Basis(), Vector3(-3, 0, 0)))
+	ps.area_set_space(area, space)
+	yield(self, "physics_frame")
+	ps.area_add_shape(area, box, Transform(Basis(), Vector3(NAN, 0, 0)))
+	ps.area_set_shape_transform(area, 0, Transform(Basis(), Vector3(0, NAN, 0)))
+	print("shapes: ", ps.area_get_shape_count(area))
+	print("NaN offsets read back: ", is_nan(ps.area_get_shape_transform(area, 1).origin.x), " ", is_nan(ps.area_get_shape_transform(area, 0).origin.y))
+	ps.area_add_shape(area, box, Transform(Basis(), Vector3(INF, 0, 0)))
+	print("shapes after an infinite offset: ", ps.area_get_shape_count(area))
+	ps.area_set_transform(area, Transform(Basis(), Vector3(NAN, 0, 0)))
+	print("origin after a NaN one: ", ps.area_get_transform(area).origin)
+	for i in range(30):
+		yield(self, "physics_frame")
+	var hit = ps.space_get_direct_state(space).intersect_ray(Vector3(3, 5, 0), Vector3(3, -5, 0))
+	print("a ray meets the floor: ", hit.has("position"))
+	ps.free_rid(area)
+	ps.free_rid(ground)
+	ps.free_rid(box)
+	ps.free_rid(ground_box)
+	quit()
+)";
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[physics]\n\n3d/physics_engine=\"Bullet\"\n");
+	dir.write("area_values.qv", program);
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	options.home = dir.path("home");
+	options.time_limit_s = 60;
+	const QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "area_values.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n"
+							  << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out),
+			"shapes: 2\n"
+			"NaN offsets read back: True True\n"
+			"shapes after an infinite offset: 2\n"
+			"origin after a NaN one: (-3, 0, 0)\n"
+			"a ray meets the floor: True\n")
+			<< r.err;
+	// The two refusals, and no other report.
+	const std::string refused = "A value holding a NaN or an infinity is refused.";
+	const size_t first = r.err.find("ERROR: area_add_shape: " + refused);
+	EXPECT_NE(first, std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("ERROR: area_set_transform: " + refused, first), std::string::npos) << r.err;
+	size_t reports = 0;
+	for (size_t at = r.err.find("ERROR"); at != std::string::npos; at = r.err.find("ERROR", at + 1)) {
+		reports++;
+	}
+	EXPECT_EQ(reports, 2u) << r.err;
+	for (const char *bad : { "LeakSanitizer", "AddressSanitizer", "runtime error" }) {
+		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
 	}
 }
 
