@@ -14,6 +14,8 @@
 static constexpr double SCALE_FACTOR = 100000.0;
 // Clipper takes magnitudes up to 2^62 - 1; a truncated double below 2^62 fits.
 static constexpr double CLIPPER_LIMIT = 4611686018427387904.0;
+// 2^63: a double below it converts to a signed 64-bit integer.
+static constexpr double INT64_LIMIT = 9223372036854775808.0;
 // Clipper's miter limit, and its arc tolerance in integer units (0.25 units).
 static constexpr double MITER_LIMIT = 2.0;
 static constexpr double ARC_TOLERANCE = 25000.0;
@@ -137,9 +139,15 @@ Vector<Vector<Point2>> Geometry::_polypaths_do_operation(PolyBooleanOperation p_
 Vector<Vector<Point2>> Geometry::_polypath_offset(const Vector<Point2> &p_polypath, real_t p_delta, PolyJoinType p_join_type, PolyEndType p_end_type) {
 	double max_coord = 0;
 	const double delta = (double)p_delta * SCALE_FACTOR;
-	// Offset points stand at most 2 |delta| (the miter limit) from their
-	// source on each axis: they must stay in range too.
-	const bool coordinates_in_range = _in_clipper_range(p_polypath, max_coord) && max_coord + 2 * Math::abs(delta) < CLIPPER_LIMIT;
+	// Clipper places each offset point, at most 2 |delta| (the miter limit)
+	// from its source on each axis, by converting a double to a 64-bit
+	// integer, and tests it against its range only afterwards. Beyond the
+	// 64-bit range, and for NaN, that conversion is undefined and its value
+	// passes the test: a polygon grown by 1e30 or by NaN would come back
+	// empty without a report. Such a distance is refused here; short of it,
+	// Clipper throws for points outside its own range (reported by
+	// _run_clipper) and makes every offset that stays inside.
+	const bool coordinates_in_range = _in_clipper_range(p_polypath, max_coord) && max_coord + 2 * Math::abs(delta) < INT64_LIMIT;
 	ERR_FAIL_COND_V(!coordinates_in_range, Vector<Vector<Point2> >());
 
 	return _run_clipper([&](ClipperLib::Paths &r_paths) {
