@@ -164,7 +164,8 @@ VariantCompressionHooks get_variant_compression_hooks() {
 }
 
 // The ten shared rows of a pool type holding elements of m_elem. push_back
-// and append only store the element when the array could grow.
+// and append grow the array by one and store at the new index; a refused
+// grow leaves the array as it was, reported by resize and then by set.
 #define QV_POOL_THUNKS(m_type, m_elem)                                                                         \
 	QV_THUNK(m_type, size) { r_ret = pool<m_elem>(p_self).size(); }                                            \
 	QV_THUNK(m_type, empty) { r_ret = pool<m_elem>(p_self).size() == 0; }                                      \

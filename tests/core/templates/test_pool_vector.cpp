@@ -143,10 +143,13 @@ TEST(PoolVector, AppendsIntoSpareRoom) {
 	EXPECT_EQ(values(a), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
 	{
 		PoolVector<int>::Read r = b.read();
+		capture.clear();
 		b.push_back(10);
-		EXPECT_EQ(capture.last(), "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
+		ASSERT_EQ(capture.count(), 2u);
+		EXPECT_EQ(capture.errors[0].error, "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
+		EXPECT_EQ(capture.errors[1].error, "Index p_index = 8 is out of bounds (size() = 8).");
 	}
-	EXPECT_EQ(b.size(), 8);
+	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 9 }));
 	EXPECT_EQ(b.resize(0), OK);
 	b.push_back(11);
 	b.push_back(12);
@@ -162,6 +165,12 @@ TEST(PoolVector, ExhaustedTable) {
 	PoolVector<int> fresh;
 	EXPECT_EQ(fresh.resize(1), ERR_OUT_OF_MEMORY);
 	EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_OUT_OF_MEMORY");
+	capture.clear();
+	fresh.push_back(1); // the refused grow, then the store past the end
+	ASSERT_EQ(capture.count(), 2u);
+	EXPECT_EQ(capture.errors[0].error, "Method failed. Returning: ERR_OUT_OF_MEMORY");
+	EXPECT_EQ(capture.errors[1].error, "Index p_index = 0 is out of bounds (size() = 0).");
+	EXPECT_EQ(fresh.size(), 0);
 
 	// Writing through a sharer cannot unshare: it fails and leaves the data alone.
 	capture.clear();
@@ -171,6 +180,7 @@ TEST(PoolVector, ExhaustedTable) {
 	EXPECT_EQ(shared.write().ptr(), nullptr);
 	shared.invert();
 	shared.remove(0);
+	shared.push_back(9);
 	EXPECT_EQ(shared.resize(5), ERR_OUT_OF_MEMORY);
 	EXPECT_EQ(shared.insert(0, 1), ERR_OUT_OF_MEMORY);
 	EXPECT_EQ(values(sharer), (std::vector<int>{ 1, 2, 3 }));

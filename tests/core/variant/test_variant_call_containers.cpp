@@ -162,6 +162,37 @@ TEST(VariantCallContainers, PoolArraysEditInPlaceWithCopyOnWrite) {
 	EXPECT_EQ(capture.count(), 0u);
 }
 
+// An accessor held on a pool array's storage refuses every grow. push_back
+// and append then report the refused resize and the store at the index the
+// grow would have made, and the array keeps its elements.
+namespace {
+
+template <class E>
+void expect_refused_appends(PoolVector<E> p_array, const Variant &p_element) {
+	Variant held = p_array;
+	const std::string before = T(Variant(held.operator Array()));
+	const std::string count = std::to_string(p_array.size());
+	typename PoolVector<E>::Read lock = p_array.read();
+	for (const char *method : { "push_back", "append" }) {
+		ErrorCapture capture;
+		vcall(held, method, { p_element });
+		ASSERT_EQ(capture.count(), 2u) << before << " " << method;
+		EXPECT_EQ(capture.errors[0].function, "resize");
+		EXPECT_EQ(capture.errors[0].error, "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
+		EXPECT_EQ(capture.errors[1].function, "set");
+		EXPECT_EQ(capture.errors[1].error, "Index p_index = " + count + " is out of bounds (size() = " + count + ").");
+		EXPECT_EQ(T(Variant(held.operator Array())), before) << method;
+	}
+}
+
+} // namespace
+
+TEST(VariantCallContainers, PoolAppendsRefusedByAnAccessorReportTheStore) {
+	expect_refused_appends(pool_of<int>({ 1, 2, 3 }), 4);
+	expect_refused_appends(pool_of<uint8_t>({ 9 }), 300);
+	expect_refused_appends(pool_of<String>({ "a", "b" }), "c");
+}
+
 TEST(VariantCallContainers, ByteAndStringArrayRows) {
 	Variant b = pool_of<uint8_t>({ 10, 20, 30, 40 });
 	EXPECT_EQ(bytes(vcall(b, "subarray", { 1, -1 })), "[20, 30, 40]");
