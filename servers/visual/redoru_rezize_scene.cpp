@@ -290,13 +290,6 @@ void RedoruRezizeScene::instance_set_base(RID p_instance, RID p_base) {
 
 void RedoruRezizeScene::instance_set_scenario(RID p_instance, RID p_scenario) {
 	GET_INSTANCE_OR_FAIL;
-	// A handle that names no scenario changes nothing (the instance stays
-	// where it is) instead of being taken for one.
-	Scenario *scenario = nullptr;
-	if (p_scenario.is_valid()) {
-		scenario = scenario_owner.get_or_null(p_scenario);
-		ERR_FAIL_COND(!scenario);
-	}
 
 	if (Scenario *old = instance->scenario) {
 		old->instances.remove(&instance->scenario_link);
@@ -328,9 +321,13 @@ void RedoruRezizeScene::instance_set_scenario(RID p_instance, RID p_scenario) {
 		instance->scenario = nullptr;
 	}
 
-	if (!scenario) {
+	if (!p_scenario.is_valid()) {
 		return;
 	}
+	// The instance has left its old scenario whatever the new handle names;
+	// one that names no scenario is reported and leaves it in none.
+	Scenario *scenario = scenario_owner.get_or_null(p_scenario);
+	ERR_FAIL_COND(!scenario);
 	instance->scenario = scenario;
 	scenario->instances.add(&instance->scenario_link);
 	switch (instance->base_type) {

@@ -274,6 +274,9 @@ TEST_F(Scene3DInstances, FreeingAnInstanceUnpairsIt) {
 
 TEST_F(Scene3DInstances, GuardsNameTheMissingRecord) {
 	RID i = place(mesh(AABB(Vector3(), Vector3(1, 1, 1))));
+	server->instance_attach_object_instance_id(i, 7);
+	flush();
+	ASSERT_EQ(server->instances_cull_aabb(AABB(Vector3(), Vector3(1, 1, 1)), scenario).size(), 1);
 	RID not_a_scenario = server->camera_create();
 	struct Case {
 		std::function<void()> call;
@@ -284,7 +287,8 @@ TEST_F(Scene3DInstances, GuardsNameTheMissingRecord) {
 		{ [&]() { server->scenario_set_environment(i, RID()); }, "Condition \"!scenario\" is true." },
 		{ [&]() { server->instance_set_layer_mask(not_a_scenario, 1); }, "Condition \"!instance\" is true." },
 		{ [&]() { server->instance_set_use_lightmap(not_a_scenario, RID(), RID()); }, "Condition \"!instance\" is true." },
-		// A handle that is no scenario leaves the instance where it was.
+		// A handle that is no scenario is refused once the instance has left
+		// its old scenario, so it is in none.
 		{ [&]() { server->instance_set_scenario(i, not_a_scenario); }, "Condition \"!scenario\" is true." },
 	};
 	for (const Case &c : cases) {
@@ -292,7 +296,10 @@ TEST_F(Scene3DInstances, GuardsNameTheMissingRecord) {
 		c.call();
 		EXPECT_EQ(errors.last(), c.message);
 	}
-	EXPECT_EQ(inst(i)->scenario, scene()->scenario_owner.get_or_null(scenario));
+	EXPECT_EQ(inst(i)->scenario, nullptr);
+	EXPECT_FALSE(inst(i)->scenario_link.in_list());
+	EXPECT_EQ(inst(i)->octree_id, 0u);
+	EXPECT_EQ(server->instances_cull_aabb(AABB(Vector3(), Vector3(1, 1, 1)), scenario).size(), 0);
 }
 
 } // namespace
