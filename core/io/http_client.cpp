@@ -21,7 +21,11 @@ const char *HTTPClient::_methods[METHOD_MAX] = {
 	"PATCH"
 };
 
-// Text that may go on a request line or header line as is.
+// Text that may go on a request line or header line as is. A path or header
+// from a game's data or a peer holding CR or LF would end its line early and
+// add lines of its own to the request: headers the caller never set, or a
+// second request smuggled behind the first (NUL cuts the line for many
+// servers). Such text is refused, not sent.
 static bool _is_line_safe(const String &p_text) {
 	for (int i = 0; i < p_text.length(); i++) {
 		CharType c = p_text[i];
