@@ -304,7 +304,9 @@ Error Reader::object_properties(Object *p_obj, Token &token, int p_depth) {
 				// Code never comes from data: a "script" entry is dropped. Nor
 				// does a resource's path: one set here would place the object in
 				// the resource cache, where a later load of that path takes it.
-				if (key != "script" && key != "resource_path") {
+				// Text the caller trusts with scripts (a file of the game's own,
+				// which names any class and script anyway) sets both.
+				if (res_parser->allow_scripts || (key != "script" && key != "resource_path")) {
 					p_obj->set(key, p_value);
 				}
 			});

@@ -12,8 +12,8 @@
 // input: nesting deeper than MAX_NESTING is an error. Two things are off
 // unless the caller opts in through ResourceParser: creating objects of a
 // named class (Object(...)), and loading a resource by path when no
-// resolver is given (Resource("path")); a property named "script" is never
-// set from text. Keeps no state of its own.
+// resolver is given (Resource("path")); a property named "script" (or
+// "resource_path") is set from text only when the caller also says so. Keeps no state of its own.
 
 #include "core/object/reference.h"
 #include "core/object/resource.h"
@@ -48,6 +48,11 @@ public:
 		bool counted_objects_only = false;
 		// With allow_objects: asked before each instance is made (null: no further check).
 		ObjectClassCheck object_class_check = nullptr;
+		// With allow_objects: the "script" and "resource_path" entries of an
+		// Object() are assigned too. Only for text that already names any
+		// class and script of its own accord (the game's own resource files);
+		// otherwise they are dropped.
+		bool allow_scripts = false;
 		bool allow_resource_loading = false; // Resource("path") loads without a resolver
 		// With allow_resource_loading: asked before each path loads (null: no further check).
 		ResourcePathCheck resource_path_check = nullptr;

@@ -309,6 +309,8 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	// One from outside the game is held to what safe mode allows.
 	resource_parser.allow_objects = true;
 	resource_parser.object_class_check = _object_class_allowed;
+	// Its objects' scripts too, as its sub-resources' are set (_may_set).
+	resource_parser.allow_scripts = trusted;
 
 	if (!_read_all(p_f)) {
 		error = ERR_OUT_OF_MEMORY;

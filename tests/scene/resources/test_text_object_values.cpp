@@ -181,4 +181,29 @@ TEST_F(TextObjectValues, FilesFromOutsideTheGameTakeCountedObjectsOnly) {
 	EXPECT_EQ(loader->poll(), ERR_FILE_CORRUPT);
 }
 
+// An object value's "resource_path" entry is set in a file of the game's
+// own, as a resource's own "resource_path" line there is; the same text
+// from outside the game leaves it unset. (Its "script" entry is shown
+// through a script program: text_resource_object_script.)
+TEST_F(TextObjectValues, ObjectEntriesNamingAPathAreSetInTheGamesOwnFilesOnly) {
+	const std::string text = holding("Object(Resource,\"resource_path\":\"res://named.tres\",\"resource_name\":\"n\")");
+	TempDir outside;
+	dir.write("own.tres", text);
+	outside.write("mod.tres", text);
+	const struct {
+		String path;
+		const char *object_path;
+	} cases[] = {
+		{ "res://own.tres", "res://named.tres" },
+		{ outside.str("mod.tres"), "" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.path.utf8().get_data());
+		RES r = meta_x(ResourceLoader::load(c.path, "", true));
+		ASSERT_TRUE(r.is_valid()) << errors.last();
+		EXPECT_EQ(r->get_name(), String("n"));
+		EXPECT_EQ(r->get_path(), String(c.object_path));
+	}
+}
+
 } // namespace QV_TEST_UNIT
