@@ -29,15 +29,15 @@ inline Ref<Resource> load(const uint8_t *p_data, size_t p_size, bool *r_scene = 
 		}
 		result = loader->get_resource();
 	} else {
-		FileAccessMemory f;
-		f.open_custom(p_data, int(p_size));
+		FileAccessMemory *f = memnew(FileAccessMemory);
+		f->open_custom(p_data, int(p_size));
 		Ref<ResourceInteractiveLoaderText> loader;
 		loader.instance();
 		const bool scene = r_scene && p_size > 9 && !memcmp(p_data, "[qv_scene", 9);
 		if (r_scene) {
 			*r_scene = scene;
 		}
-		loader->open_as(&f, scene ? "res://fuzz.tscn" : "res://fuzz.tres");
+		loader->open_as(f, scene ? "res://fuzz.tscn" : "res://fuzz.tres"); // owns the file from here
 		// Each poll takes at least one tag, so the loop ends with the bytes.
 		for (size_t i = 0; i <= p_size + 1 && err == OK; i++) {
 			err = loader->poll();

@@ -54,11 +54,11 @@ Ref<PackedScene> load_spatial_scene(const uint8_t *data, size_t size) {
 		}
 		result = loader->get_resource();
 	} else {
-		FileAccessMemory f;
-		f.open_custom(data, int(size));
+		FileAccessMemory *f = memnew(FileAccessMemory);
+		f->open_custom(data, int(size));
 		Ref<ResourceInteractiveLoaderText> loader;
 		loader.instance();
-		loader->open_as(&f, "res://fuzz.tscn");
+		loader->open_as(f, "res://fuzz.tscn");
 		// Each poll takes at least one tag, so the loop ends with the bytes.
 		for (size_t i = 0; i <= size + 1 && err == OK; i++) {
 			err = loader->poll();

@@ -99,12 +99,12 @@ static void run(const uint8_t *data, size_t size) {
 	if (size > 1 << 16) {
 		return;
 	}
-	FileAccessMemory f;
-	f.open_custom(data, int(size));
+	FileAccessMemory *f = memnew(FileAccessMemory);
+	f->open_custom(data, int(size));
 	Ref<ResourceInteractiveLoaderText> loader;
 	loader.instance();
 	// Even sizes read as the game's own file, odd ones in safe mode.
-	loader->open_as(&f, size % 2 ? "user://fuzz.tscn" : "res://fuzz.tscn");
+	loader->open_as(f, size % 2 ? "user://fuzz.tscn" : "res://fuzz.tscn");
 	// Each poll takes at least one tag, so the loop ends with the bytes.
 	Error err = OK;
 	for (size_t i = 0; i <= size + 1 && err == OK; i++) {

@@ -39,11 +39,11 @@ Ref<Resource> load_vs_resource(const uint8_t *data, size_t size) {
 		}
 		result = loader->get_resource();
 	} else {
-		FileAccessMemory f;
-		f.open_custom(data, int(size));
+		FileAccessMemory *f = memnew(FileAccessMemory);
+		f->open_custom(data, int(size));
 		Ref<ResourceInteractiveLoaderText> loader;
 		loader.instance();
-		loader->open_as(&f, "res://fuzz.tres");
+		loader->open_as(f, "res://fuzz.tres");
 		for (size_t i = 0; i <= size + 1 && err == OK; i++) {
 			err = loader->poll();
 		}

@@ -10,12 +10,28 @@
 
 ResourceFormatLoaderText *ResourceFormatLoaderText::singleton = nullptr;
 
-CharType TextBufferStream::get_char() {
-	if (position >= bytes.size()) {
-		position = bytes.size() + 1;
-		return 0;
+void TextFileStream::reset(FileAccess *p_file) {
+	file = p_file;
+	filled = 0;
+	next = 0;
+	block_start = p_file ? p_file->get_position() : 0;
+	ended = false;
+	pushed_back = 0;
+	pending_word = String();
+}
+
+CharType TextFileStream::get_char() {
+	if (next >= filled) {
+		block_start += filled;
+		next = 0;
+		filled = ended || !file ? 0 : file->get_buffer(block, BLOCK_SIZE);
+		if (filled <= 0) {
+			filled = 0;
+			ended = true;
+			return 0;
+		}
 	}
-	return bytes[position++];
+	return block[next++];
 }
 
 /* Helpers */
@@ -70,16 +86,24 @@ String ResourceInteractiveLoaderText::_ext_path(const String &p_path, const Stri
 	return path;
 }
 
-bool ResourceInteractiveLoaderText::_read_all(FileAccess *p_f) {
-	const uint64_t len = p_f->get_len();
-	if (len > uint64_t(INT32_MAX - 1) || stream.bytes.resize(int(len)) != OK) {
-		return false;
+void ResourceInteractiveLoaderText::_take_file(FileAccess *p_f) {
+	if (file != p_f) {
+		_close_file();
+		file = p_f;
 	}
-	if (len) {
-		const int got = p_f->get_buffer(stream.bytes.ptrw(), int(len));
-		stream.bytes.resize(MAX(got, 0));
+	stream.reset(file);
+}
+
+void ResourceInteractiveLoaderText::_close_file() {
+	stream.file = nullptr;
+	if (file) {
+		memdelete(file);
+		file = nullptr;
 	}
-	return true;
+}
+
+ResourceInteractiveLoaderText::~ResourceInteractiveLoaderText() {
+	_close_file();
 }
 
 Error ResourceInteractiveLoaderText::_next_tag() {
@@ -300,6 +324,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	scene_without_nodes = false;
 	stage = 0;
 	trusted = !outside_bytes && ResourceLoader::is_path_trusted(source_path);
+	_take_file(p_f);
 	resource_parser.user_data = this;
 	resource_parser.ext_resource_func = _parse_ext_resource;
 	resource_parser.sub_resource_func = _parse_sub_resource;
@@ -311,13 +336,6 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	resource_parser.object_class_check = _object_class_allowed;
 	// Its objects' scripts too, as its sub-resources' are set (_may_set).
 	resource_parser.allow_scripts = trusted;
-
-	if (!_read_all(p_f)) {
-		error = ERR_OUT_OF_MEMORY;
-		parse_error_text = "File too large";
-		_printerr();
-		return;
-	}
 
 	VariantParser::Tag tag;
 	error = VariantParser::parse_tag(&stream, line, parse_error_text, tag);
@@ -743,13 +761,14 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderText::load_interactive(const 
 		*r_error = ERR_CANT_OPEN;
 	}
 	Error err = OK;
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ, &err));
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
 	ERR_FAIL_COND_V(err != OK, Ref<ResourceInteractiveLoader>());
 	Ref<ResourceInteractiveLoaderText> ria;
 	ria.instance();
 	// The trust follows the bytes actually read, not the name they are
-	// cached under; it is known before the first value is read.
-	ria->open_as(f.get(), ResourceLoader::localize_path(p_original_path != "" ? p_original_path : p_path), !ResourceLoader::is_path_trusted(ResourceLoader::localize(p_path)));
+	// cached under; it is known before the first value is read. The loader
+	// owns the file from here.
+	ria->open_as(f, ResourceLoader::localize_path(p_original_path != "" ? p_original_path : p_path), !ResourceLoader::is_path_trusted(ResourceLoader::localize(p_path)));
 	return ria;
 }
 

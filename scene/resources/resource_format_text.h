@@ -32,8 +32,9 @@
 // its external references (by id or by path) must be "res://" or "user://"
 // paths of a known resource extension, not of a script.
 //
-// The loader reads the whole file into memory first (one read, then the
-// parser takes characters from the buffer).
+// The loader keeps its file open until it goes and reads it a block at a
+// time as the parser asks: no copy of the whole file, so a file of any size
+// loads, and a stepwise load holds only what it has read so far.
 
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -46,16 +47,26 @@
 class FileAccess;
 class PackedScene;
 
-// The parser's stream over a file read whole into memory.
-struct TextBufferStream : public VariantParser::Stream {
-	Vector<uint8_t> bytes;
-	int position = 0; // next byte; bytes.size() + 1 once a read went past the end
+// The parser's stream over an open file, read a block at a time: through
+// FileAccess one byte costs a call, and the format is read a byte at a time.
+// A read that gives nothing (the end, or a failing file) ends the stream.
+struct TextFileStream : public VariantParser::Stream {
+	static const int BLOCK_SIZE = 65536;
 
+	FileAccess *file = nullptr; // read, not owned
+	uint8_t block[BLOCK_SIZE];
+	int filled = 0; // bytes of the block read from the file
+	int next = 0; // next byte of the block
+	uint64_t block_start = 0; // the file offset of block[0]
+	bool ended = false; // a read went past the end
+
+	// Reads p_file from its current position on.
+	void reset(FileAccess *p_file);
 	CharType get_char() override;
 	bool is_utf8() const override { return true; }
-	bool is_eof() const override { return position > bytes.size(); }
+	bool is_eof() const override { return ended; }
 	// Bytes consumed so far (a pushed-back character counts as unread).
-	int consumed() const { return MIN(position, bytes.size()) - (pushed_back ? 1 : 0); }
+	uint64_t consumed() const { return block_start + next - (pushed_back ? 1 : 0); }
 };
 
 class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
@@ -72,7 +83,8 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	String source_path; // the file's local path: base of relative paths and of "::" sub-resource paths
 	String resource_path; // the path the result takes and that reports cite
 	String parse_error_text; // the last parse error
-	TextBufferStream stream;
+	FileAccess *file = nullptr; // owned: open from open() until the loader goes
+	TextFileStream stream; // reads file
 	bool is_scene_file = false; // the heading was qv_scene
 	bool scene_without_nodes = false; // a scene file that ends after its heading
 	String header_type; // the qv_resource heading's type
@@ -104,8 +116,10 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	String _ext_path(const String &p_path, const String &p_base, String &r_message) const;
 	// Whether a property may be set from this file.
 	bool _may_set(const StringName &p_name) const;
-	// Takes the whole file into the stream; false when it is too large.
-	bool _read_all(FileAccess *p_f);
+	// Takes p_f as the loader's file (closing any earlier one) and reads from it.
+	void _take_file(FileAccess *p_f);
+	// Closes the file (the stream then reads nothing more).
+	void _close_file();
 	// Reads the next tag into pending_tag (with references resolved).
 	Error _next_tag();
 
@@ -125,7 +139,7 @@ public:
 	int get_stage_count() const override { return stage_count; }
 	void set_translation_remapped(bool p_remapped) override { translation_remapped = p_remapped; }
 
-	// Takes the file's bytes (and closes nothing: the caller owns p_f).
+	// Reads the heading; the loader owns p_f from here and closes it when it goes.
 	void open(FileAccess *p_f, bool p_skip_first_tag = false);
 	// Sets the file's local path (trust, sub-resource paths, reports), then
 	// opens; with p_outside_bytes the file reads in safe mode whatever its path.
@@ -135,11 +149,14 @@ public:
 		outside_bytes = p_outside_bytes;
 		open(p_f);
 	}
+	// These two own p_f from here, as open() does.
 	String recognize(FileAccess *p_f);
 	void get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types);
 	// Rewrites the ext_resource tags of a file whose heading open() read.
 	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map);
 	String get_parse_error() const { return parse_error_text; }
+
+	~ResourceInteractiveLoaderText();
 };
 
 class ResourceFormatLoaderText : public ResourceFormatLoader {

@@ -12,9 +12,7 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 	error = OK;
 	line = 1;
 	skip_resource_references = true;
-	if (!_read_all(p_f)) {
-		return "";
-	}
+	_take_file(p_f);
 	VariantParser::Tag tag;
 	error = VariantParser::parse_tag(&stream, line, parse_error_text, tag);
 	if (error) {
@@ -98,7 +96,7 @@ void _leave_partial(const String &p_path, const String &p_lines) {
 Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
 	skip_resource_references = true;
 	const String base = source_path.get_base_dir();
-	int tag_end = stream.consumed();
+	uint64_t tag_end = stream.consumed();
 	String lines; // the new heading and ext_resource lines
 	// A line the allocator refuses room for (reported there) fails the
 	// rename, and the file stays as it was: it was written without the line.
@@ -160,9 +158,15 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 	if (!whole || FileAccess::store_string_whole(fw, lines) != OK) {
 		return ERR_OUT_OF_MEMORY; // the temporary file goes with the swap
 	}
-	if (tag_end < stream.bytes.size()) {
-		fw->store_buffer(stream.bytes.ptr() + tag_end, stream.bytes.size() - tag_end);
+	// The rest of the file, from after the last tag, copied from the open
+	// source a block at a time; the source is closed before the new file
+	// takes its place.
+	file->seek(tag_end);
+	int got;
+	while ((got = file->get_buffer(stream.block, TextFileStream::BLOCK_SIZE)) > 0) {
+		fw->store_buffer(stream.block, got);
 	}
+	_close_file();
 	return swap.commit() == OK ? OK : ERR_CANT_CREATE;
 }
 
@@ -174,7 +178,7 @@ String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {
 	if (ext != "tres") {
 		return "";
 	}
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	if (!f) {
 		return "";
 	}
@@ -182,11 +186,11 @@ String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {
 	ria.instance();
 	ria->source_path = ResourceLoader::localize_path(p_path);
 	ria->resource_path = ria->source_path;
-	return ria->recognize(f.get());
+	return ria->recognize(f);
 }
 
 void ResourceFormatLoaderText::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	if (!f) {
 		ERR_FAIL();
 	}
@@ -194,7 +198,7 @@ void ResourceFormatLoaderText::get_dependencies(const String &p_path, List<Strin
 	ria.instance();
 	ria->source_path = ResourceLoader::localize_path(p_path);
 	ria->resource_path = ria->source_path;
-	ria->get_dependencies(f.get(), p_dependencies, p_add_types);
+	ria->get_dependencies(f, p_dependencies, p_add_types);
 }
 
 Error ResourceFormatLoaderText::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
@@ -202,16 +206,14 @@ Error ResourceFormatLoaderText::rename_dependencies(const String &p_path, const 
 	ria.instance();
 	ria->source_path = ResourceLoader::localize_path(p_path);
 	ria->resource_path = ria->source_path;
-	{
-		FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-		if (!f) {
-			ERR_FAIL_V(ERR_CANT_OPEN);
-		}
-		// The whole file is read into the loader's buffer here, so the
-		// source is closed before the new file is swapped in.
-		ria->open(f.get(), true);
-		const Error error = ria->error;
-		ERR_FAIL_COND_V(error != OK, error);
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		ERR_FAIL_V(ERR_CANT_OPEN);
 	}
+	// The loader holds the source open while it writes the new file, and
+	// closes it before the new file is swapped in.
+	ria->open(f, true);
+	const Error error = ria->error;
+	ERR_FAIL_COND_V(error != OK, error);
 	return ria->rename_dependencies(p_path, p_map);
 }

@@ -266,18 +266,6 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		EXPECT_EQ(err, c.error);
 		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
 	}
-
-	// A file longer than the reader's buffer holds, here one whose length
-	// would wrap to the whole resource at its start (sparse: it takes no
-	// room on the disk), is refused rather than read as that resource.
-	const std::string whole = "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = 0.5\n";
-	dir.write("huge.tres", whole);
-	ASSERT_EQ(::truncate(dir.path("huge.tres").c_str(), (off_t(1) << 32) + off_t(whole.size())), 0);
-	errors.clear();
-	Error err = OK;
-	EXPECT_TRUE(ResourceLoader::load("res://huge.tres", "", false, &err).is_null());
-	EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
-	EXPECT_TRUE(reported(errors, "res://huge.tres:1 - Parse Error: File too large")) << errors.last();
 }
 
 // The game's own files may name an external resource by its absolute file
@@ -480,6 +468,33 @@ TEST_F(TextFormat, ProgressCountsTagsAndTheMainResource) {
 	EXPECT_EQ(loader.get_resource_type("res://nothing.tscn"), String("PackedScene"));
 	EXPECT_EQ(loader.get_resource_type(dir.str("steps.tres")), String("PhysicsMaterial")) << errors.last();
 	EXPECT_EQ(loader.get_resource_type("res://x.png"), String());
+}
+
+// The loader reads its file as the parser asks, not whole at open: a file
+// of more than 4 GiB (sparse here, so it costs no disk), whose length
+// would also wrap to a few bytes in 32 bits, loads tag by tag from its
+// start. The zeros after the tags are read as white space up to the end of
+// the file, so the polls past the heading are what is checked.
+TEST_F(TextFormat, AFileOfMoreThanFourGibibytesLoadsFromItsStart) {
+	install("material.tres", "material.tres");
+	const std::string text = "[qv_resource type=\"PhysicsMaterial\" load_steps=3 format=2]\n\n"
+							 "[ext_resource path=\"res://material.tres\" type=\"Material\" id=1]\n\n"
+							 "[sub_resource type=\"PhysicsMaterial\" id=2]\nfriction = 0.5\n\n[resource]\n";
+	dir.write("big.tres", text);
+	ASSERT_EQ(truncate(dir.path("big.tres").c_str(), (off_t(1) << 32) + off_t(text.size())), 0);
+	errors.clear();
+	ResourceFormatLoaderText loader;
+	Ref<ResourceInteractiveLoader> ria = loader.load_interactive(dir.str("big.tres"), "res://big.tres");
+	ASSERT_TRUE(ria.is_valid());
+	EXPECT_EQ(ria->get_stage_count(), 3);
+	EXPECT_EQ(ria->poll(), OK) << errors.last();
+	EXPECT_EQ(ria->poll(), OK) << errors.last();
+	EXPECT_EQ(ria->get_stage(), 2);
+	PhysicsMaterial *sub = Object::cast_to<PhysicsMaterial>(ResourceCache::get("res://big.tres::2"));
+	ASSERT_TRUE(sub);
+	EXPECT_FLOAT_EQ(sub->get_friction(), 0.5f);
+	EXPECT_TRUE(ResourceCache::has("res://material.tres"));
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 // A path is written between quotes, unescaped: one that holds a quote would
