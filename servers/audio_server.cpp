@@ -107,7 +107,8 @@ uint32_t audio_mix_rate_setting() {
 	// wherever frames are turned into time (the latency text, the mix clock,
 	// every stream's resampling step), and a negative one, read as unsigned,
 	// is beyond what get_mix_rate's int holds: the server would mix at a
-	// negative rate.
+	// negative rate (at -1 a driver paced by the rate, the dummy one, spins
+	// a core mixing for four billion frames a second and nothing plays).
 	ERR_FAIL_COND_V_MSG(rate <= 0, 44100, "The setting \"audio/mix_rate\" must be above 0; using 44100.");
 	return (uint32_t)rate;
 }
