@@ -95,7 +95,10 @@ void RootMotionView::_update() {
 	_draw_grid();
 }
 
+// The grid drawn last is cleared too: left on screen it would keep its old
+// size and stop following the motion.
 void RootMotionView::_report_undrawable() {
+	RedoruRezize::get_singleton()->immediate_clear(immediate);
 	if (!reported) {
 		reported = true;
 		ERR_PRINT("Root motion view: a cell size of " + String::num(cell_size) + " and a radius of " + String::num(radius) + " make no grid of at most " + itos(MAX_CELLS) + " cells each way.");

@@ -152,17 +152,27 @@ TEST_F(RootMotionViewTest, TheViewUpdatesInTheTreesKindOfPass) {
 	EXPECT_TRUE(view->is_processing_internal());
 }
 
+// A grid that cannot be drawn is cleared (an empty redraw), not left as
+// it was drawn last.
 TEST_F(RootMotionViewTest, AGridThatCannotBeDrawnIsReportedOnce) {
 	view->set_cell_size(0);
 	errors.clear();
 	frame();
 	frame();
+	auto only_cleared = [&]() {
+		bool cleared = !grid->redraws.empty();
+		for (const auto &r : grid->redraws) {
+			cleared = cleared && r.empty();
+		}
+		grid->redraws.clear();
+		return cleared;
+	};
 	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_TRUE(grid->redraws.empty());
+	EXPECT_TRUE(only_cleared());
 	view->set_cell_size(0.001f); // 10001 cells each way
 	frame();
 	EXPECT_EQ(errors.count(), 2u);
-	EXPECT_TRUE(grid->redraws.empty());
+	EXPECT_TRUE(only_cleared());
 	view->set_cell_size(2);
 	frame();
 	ASSERT_EQ(grid->redraws.size(), 1u);
@@ -201,11 +211,12 @@ TEST_F(RootMotionViewTest, AGridTooLargeToDrawStillFollowsTheMotion) {
 	tree->advance(0.25f);
 	frame();
 	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_EQ(grid->redraws.size(), 1u);
+	ASSERT_EQ(grid->redraws.size(), 2u);
+	EXPECT_TRUE(grid->redraws[1].empty()); // the old grid is not left showing
 	view->set_radius(10);
 	tree->advance(0.25f);
 	frame();
-	ASSERT_EQ(grid->redraws.size(), 2u);
+	ASSERT_EQ(grid->redraws.size(), 3u);
 	EXPECT_NEAR(offset_z(), 0.5f, 1e-4); // both quarter steps moved it
 }
 
