@@ -63,13 +63,21 @@ Vector2 AudioEffectSpectrumAnalyzerInstance::get_magnitude_for_frequency_range(f
 	age = (float)((double)age - latency);
 	const float step = (float)n / mix_rate;
 	int idx = history_pos.load(std::memory_order_acquire);
-	// A long gap walks the ring a bounded number of times: age modulo a lap.
+	// One step back per N frames of age, in single precision, so the entry
+	// is the one the rounding of each subtraction lands on. Past some age
+	// (about 2^19 s at 1024 frames and 44.1 kHz, sooner for an infinite
+	// tap-back) subtracting a step no longer changes the age and the walk
+	// would never end: only then is the rest folded to less than a lap.
+	// Folding earlier, by whole laps, lands on the entry next to this one
+	// for some ages of a few seconds.
 	const float lap = step * (float)history_size;
-	if (age > lap && lap > 0.0f) {
-		age = std::fmod(age, lap) + lap;
-	}
 	while (age > step) {
-		age -= step;
+		const float next = age - step;
+		if (next == age) {
+			age = std::fmod(age, lap); // a NaN (infinite age, no lap) ends the walk
+			continue;
+		}
+		age = next;
 		idx = idx == 0 ? history_size - 1 : idx - 1;
 	}
 	auto bin = [&](float p_hz) {

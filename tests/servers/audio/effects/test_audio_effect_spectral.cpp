@@ -6,6 +6,7 @@
 #include "tests/servers/audio/audio_test_driver.h"
 #include "tests/servers/audio/effects/effect_signal.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/test_os.h"
 
 #include "core/object/class_db.h"
 
@@ -195,6 +196,51 @@ TEST_F(AudioEffectSpectralTest, SpectrumAnalyzerFindsTheTone) {
 	run_instance(short_ring, in);
 	run_instance(short_ring, const_frames(4096, 0, 0));
 	EXPECT_EQ(short_ring->get_magnitude_for_frequency_range(40 * bin, 40 * bin + 1).x, 0.0f);
+}
+
+// The entry a query reads is the one a walk of single-precision steps of
+// 1024 / 44100 s lands on, also for ages of many laps round the 87 entries
+// of the default 2 s history (the ages sit near entry boundaries, where
+// folding whole laps off first reads the neighbouring entry). Ages at which
+// a step no longer changes the age still end. The clock is held still so
+// the age is the tap-back alone; entry e holds a constant of e / 100 (the
+// newest block went to entry 0).
+TEST_F(AudioEffectSpectralTest, SpectrumQueryOfAnOldAgeReadsTheEntryItsStepsReach) {
+	TestOS *os = (TestOS *)OS::get_singleton();
+	struct ClockHeld {
+		TestOS *os;
+		~ClockHeld() { os->fake_time = false; }
+	} held{ os };
+	os->fake_time = true;
+	os->fake_ticks = 5000000;
+	Ref<AudioEffectSpectrumAnalyzer> sa;
+	sa.instance();
+	Ref<AudioEffectSpectrumAnalyzerInstance> ins = sa->instance();
+	for (int e = 1; e <= 87; e++) {
+		run_instance(ins, const_frames(2048, (float)(e % 87) / 100, 0));
+	}
+	const struct {
+		double age;
+		int entry;
+	} cases[] = {
+		{ 1.5, 23 },
+		{ 10.0, 5 },
+		{ 32.345470519434855, 0 },
+		{ 39.61337224975687, 35 },
+		{ 50.596379845778024, 84 },
+		{ 51.89680717739188, 28 },
+		{ 52.19861251215538, 15 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.age));
+		sa->set_tap_back_pos((float)c.age);
+		EXPECT_NEAR(ins->get_magnitude_for_frequency_range(0, 1).x, (float)c.entry / 100, 0.002f);
+	}
+	for (float stuck : { 1e6f, 1e30f, INFINITY }) {
+		sa->set_tap_back_pos(stuck);
+		const float v = ins->get_magnitude_for_frequency_range(0, 1).x;
+		EXPECT_TRUE(v >= 0.0f && v <= 0.87f) << stuck << " read " << v;
+	}
 }
 
 // A history is as long as its length asks, also past 2^23 frames: 200 s
