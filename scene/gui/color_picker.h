@@ -37,8 +37,12 @@ class ToolButton;
 class ColorPicker : public BoxContainer {
 	QVCLASS(ColorPicker, BoxContainer);
 
-	// Held by id: it lives under the root viewport, which may outlive or
-	// be outlived by the picker.
+	// Held by id, not by pointer: the overlay is a child of the root
+	// viewport and is owned there, so anyone walking the root's children
+	// (a script's clean-up) can free it. A kept pointer would then dangle
+	// and the next pick, the release that ends it, or the quit request
+	// would use a freed control; by id the lookup finds nothing and the
+	// next pick makes a new overlay.
 	ObjectID screen_overlay_id = 0; // 0 until the first screen pick
 	Control *sv_area = nullptr;
 	Control *hue_bar = nullptr;

@@ -272,4 +272,29 @@ TEST_F(ColorPickerInputTest, AScreenPickCoversTheWindowAndReportsOnlyOnRelease) 
 	EXPECT_TRUE(log->take().empty());
 }
 
+
+// Whoever walks the root's children may free the overlay (a script's
+// clean-up does); the next pick makes a new one that works as the first.
+TEST_F(ColorPickerInputTest, AScreenPickAfterTheOverlayWasFreedMakesANewOne) {
+	pick_button()->set_pressed(true);
+	picker->_screen_pick_pressed();
+	const int children = root()->get_child_count();
+	memdelete(root()->get_child(children - 1));
+	flush();
+	picker->notification(Node::NOTIFICATION_WM_QUIT_REQUEST);
+
+	picker->_screen_pick_pressed();
+	ASSERT_EQ(root()->get_child_count(), children);
+	Control *overlay = Object::cast_to<Control>(root()->get_child(children - 1));
+	ASSERT_TRUE(overlay && overlay != picker);
+	EXPECT_TRUE(overlay->is_visible());
+	EXPECT_EQ(overlay->get_default_cursor_shape(), Control::CURSOR_POINTING_HAND);
+	flush();
+	mouse(Vector2(20, 20), BUTTON_LEFT, true);
+	mouse(Vector2(20, 20), BUTTON_LEFT, false);
+	EXPECT_EQ(log->take().size(), 1u);
+	EXPECT_FALSE(overlay->is_visible());
+	EXPECT_FALSE(pick_button()->is_pressed());
+}
+
 } // namespace QV_TEST_UNIT
