@@ -316,13 +316,16 @@ String DesktopX11::read_machine_id(const String &p_path) {
 	return id;
 }
 
-String DesktopX11::get_unique_id() {
-	// Filled once with a non-empty id; the lock keeps two first callers apart.
-	static std::mutex lock;
-	static String machine_id;
+String DesktopX11::MachineId::get() {
 	std::lock_guard<std::mutex> guard(lock);
-	if (machine_id.empty()) {
-		machine_id = read_machine_id("/etc/machine-id");
+	if (!read) {
+		id = read_machine_id(path);
+		read = true;
 	}
-	return machine_id;
+	return id;
+}
+
+String DesktopX11::get_unique_id() {
+	static MachineId machine_id("/etc/machine-id");
+	return machine_id.get();
 }

@@ -14,6 +14,8 @@
 
 #include "core/os/os.h"
 
+#include <mutex>
+
 class DesktopX11 {
 public:
 	// Runs the first of zenity, kdialog, Xdialog, xmessage found through
@@ -40,6 +42,23 @@ public:
 	static String get_unique_id();
 	// The first non-blank line of a file, stripped; empty when there is none.
 	static String read_machine_id(const String &p_path);
+
+	// One file's machine id, read on the first get and kept from then on,
+	// also when it gave "" (a missing, unreadable or blank file): the id a
+	// process reports does not change while it runs, and a missing file is
+	// not opened again on every ask.
+	class MachineId {
+	public:
+		explicit MachineId(const String &p_path) :
+				path(p_path) {}
+		String get();
+
+	private:
+		const String path;
+		std::mutex lock; // keeps two first callers apart
+		bool read = false;
+		String id;
+	};
 };
 
 #endif // QV_DESKTOP_X11_H

@@ -209,6 +209,36 @@ TEST(DesktopMachineId, FirstNonBlankLineOnce) {
 	EXPECT_EQ(DesktopX11::get_unique_id(), id);
 }
 
+// The id is what the first read gave for the whole life of the process: a
+// file missing or blank then stays "" when it shows up or fills later, and
+// a found id stays when the file changes.
+TEST(DesktopMachineId, TheFirstReadIsKeptWhateverItGave) {
+	TempDir dir;
+	const struct {
+		const char *first; // the file at the first get; nullptr: missing
+		const char *expected;
+	} cases[] = {
+		{ nullptr, "" },
+		{ "", "" },
+		{ " \n\t\n", "" },
+		{ "\n  \n  abc123 \nzzz\n", "abc123" },
+	};
+	int n = 0;
+	for (const auto &c : cases) {
+		const std::string name = "machine-id-" + std::to_string(n++);
+		const std::string path = dir.path(name);
+		SCOPED_TRACE(name);
+		if (c.first) {
+			dir.write(name, c.first);
+		}
+		DesktopX11::MachineId id(S(path));
+		EXPECT_EQ(id.get(), c.expected);
+		dir.write(name, "later0123456789\n");
+		EXPECT_EQ(id.get(), c.expected);
+		EXPECT_EQ(DesktopX11::MachineId(S(path)).get(), "later0123456789"); // a new reader sees the file as it is now
+	}
+}
+
 class TrashTest : public testing::Test {
 protected:
 	TempDir dir;
