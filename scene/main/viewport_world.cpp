@@ -79,7 +79,9 @@ void Viewport::set_world_2d(const Ref<World2D> &p_world_2d) {
 void Viewport::_own_world_connect(bool p_connect) {
 	if (p_connect) {
 		world->connect(_changed_name(), this, _own_world_changed_name());
-	} else if (world->is_connected(_changed_name(), this, _own_world_changed_name())) {
+	} else {
+		// Not asked first: a connection a script has removed already is
+		// reported here, as any disconnect of a missing one is.
 		world->disconnect(_changed_name(), this, _own_world_changed_name());
 	}
 }
