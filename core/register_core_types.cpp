@@ -81,6 +81,10 @@ static RES _load_resource_path(const String &p_path) {
 	return ResourceLoader::load(p_path);
 }
 
+static bool _is_game_path(const String &p_path) {
+	return ResourceLoader::is_path_trusted(ResourceLoader::localize(p_path));
+}
+
 // The resource loader's ways up to the settings, the translations and the OS.
 static String _loader_localize_path(const String &p_path) {
 	const ProjectSettings *settings = ProjectSettings::get_singleton();
@@ -161,6 +165,7 @@ static void _install_value_hooks() {
 	// Key names in the older input event text form.
 	VariantParser::set_key_code_lookup(key_code_lookup);
 	VariantParser::set_resource_path_loader(_load_resource_path);
+	VariantParser::set_game_path_test(_is_game_path);
 }
 
 typedef void (*RegisterFunc)();
@@ -377,6 +382,7 @@ void unregister_core_types() {
 	set_variant_compression_hooks(VariantCompressionHooks());
 	VariantParser::set_key_code_lookup(nullptr);
 	VariantParser::set_resource_path_loader(nullptr);
+	VariantParser::set_game_path_test(nullptr);
 	ResourceLoader::set_hooks(ResourceLoaderHooks());
 
 	_delete(_resource_loader);

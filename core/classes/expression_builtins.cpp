@@ -217,14 +217,14 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 			}
 			VariantParser::StreamString ss;
 			ss.text = *p_args[0];
-			// No permissions: Object() is refused for every caller, as by the
-			// script's own str2var. A plain object built from text would have
-			// no owner and leak, and a base object says nothing of whether the
-			// text is trusted.
+			// The limits of the script's own str2var, for every caller: a base
+			// object says nothing of whether the text is trusted.
+			VariantParser::ResourceParser outside;
+			VariantParser::set_up_outside_text(outside);
 			String errs;
 			int line = 1;
 			Variant value;
-			Error err = VariantParser::parse(&ss, value, errs, line);
+			Error err = VariantParser::parse(&ss, value, errs, line, &outside);
 			if (err != OK) {
 				fail(0, Variant::STRING);
 				r_ret = "Parse error at line " + itos(line) + ": " + errs;

@@ -2,7 +2,6 @@
 
 #include "core/io/dir_access.h"
 #include "core/io/file_swap.h"
-#include "core/io/resource_loader.h"
 #include "core/io/variant_parser_stream_file.h"
 #include "core/object/class_db.h"
 #include "core/templates/pool_vector.h"
@@ -64,20 +63,6 @@ String section_from_header(const String &p_text, bool p_utf8) {
 		return p_text;
 	}
 	return token.value;
-}
-
-// A Resource("path") value loads only the game's own files. The files
-// read here are often in user:// (settings a player or a download may
-// rewrite), and a resource named from there can carry code that runs as it
-// loads (a native library, a script): a writable file would run it
-// unchecked. The game's res:// files are no outside input, and save writes
-// them as Resource("res://...").
-bool game_resource_only(void *, const String &p_path, String &r_err_str) {
-	if (ResourceLoader::is_path_trusted(ResourceLoader::localize(p_path))) {
-		return true;
-	}
-	r_err_str = "Resources outside the game's own files (res://) do not load from a configuration file: '" + p_path + "'";
-	return false;
 }
 
 } // namespace
@@ -317,13 +302,10 @@ Error ConfigFile::_parse(const String &p_path, VariantParser::Stream *p_stream) 
 	Variant value;
 	VariantParser::Tag next_tag;
 	VariantParser::ResourceParser rp;
-	// The objects save writes (a game's input events, say) read back; their
-	// "script" entries never come from the text. Only counted ones: a plain
-	// object named by a file would be made on every load and owned by nobody.
-	rp.allow_objects = true;
-	rp.counted_objects_only = true;
-	rp.allow_resource_loading = true;
-	rp.resource_path_check = allow_resource_loading ? nullptr : game_resource_only;
+	VariantParser::set_up_outside_text(rp);
+	if (allow_resource_loading) {
+		rp.resource_path_check = nullptr;
+	}
 
 	int lines = 0;
 	String error_text;

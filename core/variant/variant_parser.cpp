@@ -739,6 +739,42 @@ VariantParser::ResourcePathLoader VariantParser::set_resource_path_loader(Resour
 	return previous;
 }
 
+namespace {
+
+VariantParser::GamePathTest game_path_test = nullptr; // set by the io layer at registration
+
+// A Resource("path") value from outside text loads only the game's own
+// files. Such text names paths in user:// (settings a player or a download
+// may rewrite) or anywhere, and a resource named from there can carry code
+// that runs as it loads (a native library, a script): a writable file would
+// run it unchecked. The game's res:// files are no outside input, and the
+// writer writes them as Resource("res://...").
+bool game_resource_only(void *, const String &p_path, String &r_err_str) {
+	if (game_path_test && game_path_test(p_path)) {
+		return true;
+	}
+	r_err_str = "Resources outside the game's own files (res://) do not load from this text: '" + p_path + "'";
+	return false;
+}
+
+} // namespace
+
+void VariantParser::set_game_path_test(GamePathTest p_test) {
+	game_path_test = p_test;
+}
+
+void VariantParser::set_up_outside_text(ResourceParser &r_parser) {
+	// The objects the writer writes (a game's input events, say) read back;
+	// their "script" entries never come from the text. Only counted ones: a
+	// plain object named by the text would be made on every read and owned
+	// by nobody.
+	r_parser.allow_objects = true;
+	r_parser.counted_objects_only = true;
+	r_parser.allow_scripts = false;
+	r_parser.allow_resource_loading = true;
+	r_parser.resource_path_check = game_resource_only;
+}
+
 Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser) {
 	Reader reader{ p_stream, line, r_err_str, p_res_parser };
 	return reader.value(token, value, 0);

@@ -70,6 +70,18 @@ public:
 	typedef Ref<Resource> (*ResourcePathLoader)(const String &p_path);
 	static ResourcePathLoader set_resource_path_loader(ResourcePathLoader p_loader);
 
+	// Whether a path is one of the game's own files (res://). The loader
+	// lives above this layer and installs this at registration; without it
+	// no path counts as the game's own.
+	typedef bool (*GamePathTest)(const String &p_path);
+	static void set_game_path_test(GamePathTest p_test);
+
+	// The limits for text that may come from outside the game (a settings
+	// file a player can edit, str2var's text from a peer): Object() of
+	// counted classes only, with no "script" set, and Resource("path") from
+	// the game's own files only. Every such reader sets up through this.
+	static void set_up_outside_text(ResourceParser &r_parser);
+
 	// A bracketed tag: its name and its fields by name.
 	struct Tag {
 		String name;

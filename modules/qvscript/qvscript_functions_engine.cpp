@@ -368,14 +368,16 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				return;
 			}
 			// The text itself, unless the reader stores what it reads: a
-			// text holding no value gives itself back. The reader builds no
-			// Object() value and loads no resource for this caller.
+			// text holding no value gives itself back. The text may come from
+			// a peer, so it reads as a configuration file does.
 			r_ret = *p_args[0];
 			VariantParser::StreamString ss;
 			ss.text = *p_args[0];
+			VariantParser::ResourceParser outside;
+			VariantParser::set_up_outside_text(outside);
 			String errs;
 			int line = 1;
-			VariantParser::parse(&ss, r_ret, errs, line);
+			VariantParser::parse(&ss, r_ret, errs, line, &outside);
 			return;
 		}
 		case FUNC_VAR2BYTES: {

@@ -396,12 +396,13 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 			}
 			VariantParser::StreamString ss;
 			ss.text = *p_inputs[0];
-			// Text never builds objects: it could name any class and set any property.
-			VariantParser::ResourceParser no_objects;
-			no_objects.allow_objects = false;
+			// The limits of the script's own str2var: the text could name any
+			// class and any path.
+			VariantParser::ResourceParser outside;
+			VariantParser::set_up_outside_text(outside);
 			String errs;
 			int line = 1;
-			Error err = VariantParser::parse(&ss, ret, errs, line, &no_objects);
+			Error err = VariantParser::parse(&ss, ret, errs, line, &outside);
 			if (err != OK) {
 				r_error_str = "Parse error at line " + itos(line) + ": " + errs;
 				fail(0, Variant::STRING);

@@ -178,17 +178,18 @@ TEST_F(ExpressionExecute, BaseObject) {
 }
 
 TEST_F(ExpressionExecute, ObjectsFromTextAndBytesDoNotHangOnTheBaseObject) {
-	// str2var builds no objects for any caller: a base object changes nothing
-	// (a plain object built from text would have no owner).
+	// str2var builds counted objects only, for every caller: a base object
+	// changes nothing (a plain object built from text would have no owner).
 	ExprBase *base = memnew(ExprBase);
-	for (const char *text : { "str2var('Object(Reference,)')", "str2var('Object(Node,)')" }) {
-		for (Object *with : { (Object *)nullptr, (Object *)base }) {
-			SCOPED_TRACE(std::string(text) + (with ? " with a base" : " without a base"));
-			ExpressionRun r = run_expression(text, Array(), with);
-			EXPECT_TRUE(r.failed);
-			EXPECT_EQ(r.error, "Builtin Call Failed. ");
-			EXPECT_TRUE(String(r.value).begins_with("Parse error at line 1: Object() values are not allowed in this text: ")) << String(r.value).utf8().get_data();
-		}
+	for (Object *with : { (Object *)nullptr, (Object *)base }) {
+		SCOPED_TRACE(with ? "with a base" : "without a base");
+		ExpressionRun counted = run_expression("str2var('Object(Reference,)')", Array(), with);
+		EXPECT_FALSE(counted.failed);
+		EXPECT_TRUE(Object::cast_to<Reference>(counted.value.operator Object *()) != nullptr);
+		ExpressionRun plain = run_expression("str2var('Object(Object,)')", Array(), with);
+		EXPECT_TRUE(plain.failed);
+		EXPECT_EQ(plain.error, "Builtin Call Failed. ");
+		EXPECT_EQ(String(plain.value), "Parse error at line 1: Object() values of classes that are not counted references are not allowed in this text: Object");
 	}
 
 	// bytes2var follows its own flag, with or without a base object.

@@ -338,7 +338,7 @@ TEST(ConfigFile, ResourceValuesLoadOnlyTheGamesOwnFiles) {
 		SCOPED_TRACE(path.utf8().get_data());
 		ErrorCapture capture;
 		Ref<ConfigFile> outside = parsed(("a=1\nr=Resource(\"" + path + "\")\nb=2").utf8().get_data(), ERR_UNAUTHORIZED);
-		EXPECT_EQ(capture.last(), std::string("ConfigFile parse error at <string>:1: Resources outside the game's own files (res://) do not load from a configuration file: '") + path.utf8().get_data() + "'.");
+		EXPECT_EQ(capture.last(), std::string("ConfigFile parse error at <string>:1: Resources outside the game's own files (res://) do not load from this text: '") + path.utf8().get_data() + "'.");
 		EXPECT_EQ(keys_of(outside, ""), "a;"); // a parse error: what follows is not read
 	}
 	EXPECT_TRUE(asked.empty());

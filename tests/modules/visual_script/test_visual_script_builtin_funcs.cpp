@@ -175,7 +175,7 @@ TEST_F(VisualScriptBuiltinTest, Refusals) {
 		{ VSB::OBJ_WEAKREF, { 5 }, 0, Variant::OBJECT, "" },
 		{ VSB::FUNC_FUNCREF, { Variant((Object *)nullptr), 12 }, 1, Variant::STRING, "" },
 		{ VSB::COLORN, { "red", "x" }, 1, Variant::REAL, "" },
-		// Text never makes objects.
+		// Text never makes plain objects.
 		{ VSB::STR_TO_VAR, { "Object(Node,\"name\":\"x\")" }, 0, Variant::STRING, nullptr },
 		{ VSB::STR_TO_VAR, { "[1, " }, 0, Variant::STRING, nullptr },
 	};
