@@ -264,9 +264,6 @@ void CollisionSolverSW::concave_distance_callback(void *p_userdata, ShapeSW *p_c
 
 bool CollisionSolverSW::solve_distance(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B,
 		Vector3 &r_point_A, Vector3 &r_point_B, const AABB &p_concave_hint) {
-	if (p_shape_A->is_concave()) {
-		return false;
-	}
 	if (p_shape_B->get_type() == PhysicsServer::SHAPE_PLANE) {
 		return solve_distance_plane(p_shape_A, p_transform_A, p_shape_B, p_transform_B, r_point_A, r_point_B);
 	}
@@ -281,6 +278,9 @@ bool CollisionSolverSW::solve_distance(const ShapeSW *p_shape_A, const Transform
 		return true;
 	}
 
+	if (p_shape_A->is_concave()) {
+		return false; // triangles are measured only against a convex shape
+	}
 	const ConcaveShapeSW *concave_B = static_cast<const ConcaveShapeSW *>(p_shape_B);
 	ConcavePairContext cinfo;
 	cinfo.transform_A = &p_transform_A;

@@ -40,7 +40,10 @@ public:
 	// True when the shapes are apart, with their closest points (world
 	// space); false when they touch or overlap (then the points may be left
 	// as they were). A concave B is searched within p_concave_hint (world
-	// space) when that box is not all zero, else around A; A must be convex.
+	// space) when that box is not all zero, else around A. A concave A is
+	// measured by its supports (none against a plane, so never touching it;
+	// the hull of its points against a convex B); two concave shapes are
+	// never measured.
 	static bool solve_distance(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B,
 			Vector3 &r_point_A, Vector3 &r_point_B, const AABB &p_concave_hint = AABB());
 };

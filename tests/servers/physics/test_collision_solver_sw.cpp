@@ -242,8 +242,60 @@ TEST(CollisionSolverSW, DistancesToConvexPlaneAndConcaveShapes) {
 	// even for a sphere that lies in the floor.
 	ASSERT_TRUE(CollisionSolverSW::solve_distance(&sphere, Transform(Basis(), Vector3(1, 0.5, 2)), &floor, Transform(), a, b, AABB(Vector3(100, 0, 0), Vector3(1, 0, 0))));
 	EXPECT_EQ(a, Vector3());
-	// A concave A is never measured.
-	EXPECT_FALSE(CollisionSolverSW::solve_distance(&floor, Transform(), &sphere, Transform(Basis(), Vector3(0, 10, 0)), a, b));
+	// Two concave shapes are never measured.
+	a = b = Vector3(7, 7, 7);
+	EXPECT_FALSE(CollisionSolverSW::solve_distance(&floor, Transform(), &floor, Transform(Basis(), Vector3(0, 10, 0)), a, b));
+	EXPECT_EQ(a, Vector3(7, 7, 7));
+}
+
+// A concave A is measured by what it offers: no supports against a plane
+// (so never touching it), the hull of its points through GJK against a
+// convex B.
+TEST(CollisionSolverSW, DistancesFromConcaveShapes) {
+	ConcavePolygonShapeSW floor;
+	floor.set_data(floor_quad(5));
+	HeightMapShapeSW map;
+	Dictionary grid;
+	grid["width"] = 2;
+	grid["depth"] = 2;
+	grid["cell_size"] = 1.0;
+	PoolVector<real_t> heights;
+	for (real_t h : { 0, 1, 2, 3 }) {
+		heights.push_back(h);
+	}
+	grid["heights"] = heights;
+	map.set_data(grid);
+	ASSERT_TRUE(map.is_configured());
+	PlaneShapeSW plane;
+	plane.set_data(Plane(Vector3(0, 1, 0), 0));
+	SphereShapeSW sphere;
+	sphere.set_data(1.0);
+
+	const Transform lowered(Basis(), Vector3(0, -2, 0));
+	const Transform raised(Basis(), Vector3(0, 4, 0));
+	struct Case {
+		const char *what;
+		const ShapeSW *a;
+		Transform at_a;
+		const ShapeSW *b;
+		Transform at_b;
+		bool apart;
+		Vector3 point_a, point_b; // (7, 7, 7): left alone
+	};
+	const Case cases[] = {
+		{ "mesh over a plane", &floor, raised, &plane, lowered, true, Vector3(), Vector3(0, -2, 0) },
+		{ "height map over a plane", &map, raised, &plane, lowered, true, Vector3(), Vector3(0, -2, 0) },
+		{ "mesh under a sphere", &floor, Transform(), &sphere, Transform(Basis(), Vector3(1, 10, 2)), true, Vector3(1, 0, 2), Vector3(1, 9, 2) },
+		{ "height map under a sphere", &map, Transform(), &sphere, Transform(Basis(), Vector3(0.5, 10, 0.5)), true, Vector3(0.5, 3, 0.5), Vector3(0.5, 9, 0.5) },
+		{ "height map moved under a sphere", &map, raised, &sphere, Transform(Basis(), Vector3(0.5, 10, 0.5)), true, Vector3(0.5, 7, 0.5), Vector3(0.5, 9, 0.5) },
+		{ "sphere in a mesh", &floor, Transform(), &sphere, Transform(Basis(), Vector3(1, 0.5, 2)), false, Vector3(7, 7, 7), Vector3(7, 7, 7) },
+	};
+	for (const Case &c : cases) {
+		Vector3 a(7, 7, 7), b(7, 7, 7);
+		EXPECT_EQ(CollisionSolverSW::solve_distance(c.a, c.at_a, c.b, c.at_b, a, b), c.apart) << c.what;
+		EXPECT_TRUE(vector_near(a, c.point_a, 0.05f)) << c.what; // GJK stops within its tolerance
+		EXPECT_TRUE(vector_near(b, c.point_b, 0.05f)) << c.what;
+	}
 }
 
 TEST(GjkDistance, WitnessesStatusAndTriangleProjection) {
