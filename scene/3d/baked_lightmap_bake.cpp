@@ -81,24 +81,22 @@ String BakedLightmap::_save_directory(BakeError &r_error) const {
 			dir = dir.plus_file(image_path);
 		}
 	}
-	const String named = dir;
-	// The images are stored under the simplified folder. Kept as named
-	// ("res://levels/../lightmaps"), a texture's path would not be the one
-	// the loader looks it up by (it simplifies every path first): a scene
-	// naming the lightmap would load a second copy beside the baked one.
-	// And a folder named through one that does not exist ("res://gone/.."),
-	// through a '\\' or past the top of the project ("res://../lm") would not
-	// open at all: the folder layer takes none of them, where saving a file keeps
-	// such a path inside the project.
-	dir = dir.simplify_path();
 	DirAccess *da = DirAccess::open(dir);
 	if (!da) {
-		ERR_PRINT("Invalid Save Path '" + named + "'."); // as the bake was given it
+		ERR_PRINT("Invalid Save Path '" + dir + "'.");
 		return String();
 	}
 	memdelete(da);
 	r_error = BAKE_ERROR_OK;
-	return dir;
+	// The folder is checked as named, but the lightmaps get its simplified
+	// form. The loader works ".." out of every project path before it looks
+	// in the cache, so a scene naming "user://levels/../lm/Rock.tex" would
+	// load a copy of its own under "user://lm/Rock.tex", and a later bake,
+	// which refreshes only the texture cached under the path it saves to,
+	// would never reach it: while that copy is in use, every scene opened,
+	// even after the bake, shows the old lightmap though the file holds the
+	// new one.
+	return dir.simplify_path();
 }
 
 void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_meshes, List<PlotLight> &r_lights) {

@@ -463,6 +463,7 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		BakedLightmap::BakeError result;
 		const char *message; // empty: none
 		const char *stored; // the path the floor's lightmap is stored under; empty: no bake
+		const char *refused = ""; // the folder layer's own report before the bake's; empty: none
 	};
 	const Case cases[] = {
 		{ "res://lightmaps", false, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
@@ -470,14 +471,16 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/lm'.", "" },
 		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "", "" },
 		{ "res://./nolm/", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://./nolm/'.", "" },
-		// Folders named through ".." or '\\' are taken as named; a ".." at the
-		// top of the project stays there, so the images land inside it.
+		// A folder is opened as named: through ".." it opens when every folder
+		// on the way exists, and its lightmaps are stored under the path the
+		// loader finds them by. Through a missing folder, past the top of the
+		// project or through '\\' it does not open.
 		{ "../lightmaps", true, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
-		{ "res://gone/../lightmaps/.", false, BakedLightmap::BAKE_ERROR_OK, "", "res://lightmaps/Floor.tex" },
-		{ "../../top", true, BakedLightmap::BAKE_ERROR_OK, "", "res://top/Floor.tex" },
-		{ "res://../top", false, BakedLightmap::BAKE_ERROR_OK, "", "res://top/Floor.tex" },
-		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_OK, "", "res://levels/light/maps/Floor.tex" },
-		{ "..\\..\\top", true, BakedLightmap::BAKE_ERROR_OK, "", "res://top/Floor.tex" },
+		{ "res://gone/../lightmaps/.", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://gone/../lightmaps/.'.", "" },
+		{ "../../top", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/../../top'.", "", "Refused a path that leaves its root: \"res://levels/../../top\"." },
+		{ "res://../top", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://../top'.", "", "Refused a path that leaves its root: \"res://../top\"." },
+		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/light\\maps'.", "" },
+		{ "..\\..\\top", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/..\\..\\top'.", "" },
 	};
 	for (const Case &c : cases) {
 		level->set_filename(c.scene_file ? "res://levels/a.tscn" : "");
@@ -485,8 +488,12 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		errors.clear();
 		EXPECT_EQ(lm->bake(), c.result) << c.image_path;
 		if (c.message[0]) {
-			ASSERT_EQ(errors.count(), 1u) << c.image_path;
-			const CapturedError &e = errors.errors[0];
+			ASSERT_EQ(errors.count(), c.refused[0] ? 2u : 1u) << c.image_path;
+			if (c.refused[0]) {
+				const CapturedError &first = errors.errors[0];
+				EXPECT_NE((first.error + first.message).find(c.refused), std::string::npos) << first.error << first.message;
+			}
+			const CapturedError &e = errors.errors.back();
 			EXPECT_EQ(e.function, "bake");
 			if (e.message.empty()) {
 				EXPECT_EQ(e.error, c.message); // a plain report: the text itself
