@@ -1279,11 +1279,6 @@ bool VisualScriptInstance::_block_layout(const Function &p_function, int *r_offs
 
 // Nesting depth of visual script calls on this thread.
 static thread_local int vs_call_depth = 0;
-// Set by a call refused as too deep (see call) until a step gets over it or
-// another run starts: the calls that led to it fail one after another, and
-// the refusal's own report says why, once, instead of one "Invalid Call."
-// per level.
-static thread_local bool vs_overflow_unwinding = false;
 
 // Largest call block reserved on the native stack (see call).
 static const int VS_STACK_BLOCK_BYTES = 4096;
@@ -1327,7 +1322,6 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 		if (!VisualScriptLanguage::singleton || !VisualScriptLanguage::singleton->debug_break_error(err)) {
 			_err_print_error(String(p_method).utf8().get_data(), String(source).utf8().get_data(), f->node, err, ERROR_TYPE_SCRIPT);
 		}
-		vs_overflow_unwinding = true;
 		return Variant();
 	}
 
@@ -1437,9 +1431,6 @@ void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, in
 			*r_error_node = node;
 			return;
 		}
-		if (unlikely(vs_overflow_unwinding)) {
-			vs_overflow_unwinding = false; // the step got over a refused call below it
-		}
 	}
 }
 
@@ -1447,7 +1438,6 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	const Map<StringName, Function>::Element *F = functions.find(p_method);
 	ERR_FAIL_COND_V(!F, Variant());
 	const Function *f = &F->value();
-	vs_overflow_unwinding = false; // a run starting is past any refusal before it
 
 	int offsets[VS_BLOCK_REGIONS];
 	int total = 0;
@@ -1517,9 +1507,6 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		if (r_error.error != Variant::CallError::CALL_OK) {
 			error = true;
 			break;
-		}
-		if (unlikely(vs_overflow_unwinding)) {
-			vs_overflow_unwinding = false; // the step got over a refused call below it
 		}
 
 		if (ret & VisualScriptNodeInstance::STEP_YIELD_BIT) {
@@ -1662,8 +1649,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		p_resuming_yield = false;
 	}
 
-	// A failure that a refused call below caused was reported there.
-	if (error && !(vs_overflow_unwinding && r_error.error == Variant::CallError::CALL_METHOD_NOT_FOUND)) {
+	if (error) {
 		String err_text;
 		if (r_error.error == Variant::CallError::CALL_METHOD_NOT_FOUND && error_str != String()) {
 			err_text = error_str;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -81,7 +83,10 @@ QuovenRun run_deep_script(TempDir &p_dir, std::string &r_err_tail) {
 
 } // namespace
 
-TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
+// Endless recursion is refused near the end of the thread's stack, once;
+// each call that led to it then fails in turn and reports that, one
+// "Invalid Call." per level the refusal names.
+TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneRefusal) {
 	struct Case {
 		const char *where;
 		int max_call_stack; // 0: the default (1024)
@@ -113,9 +118,11 @@ TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
 		EXPECT_EQ(r.exit_code, 0) << err_tail;
 		EXPECT_EQ(quoven_after_banner(r.out), "done\n") << err_tail;
 		EXPECT_EQ(count_of(r.err, c.report), 1u) << err_tail;
-		// The calls that led to the refused one add no report of their own.
 		EXPECT_EQ(count_of(r.err, "Stack overflow"), 1u) << err_tail;
-		EXPECT_EQ(count_of(r.err, "Invalid Call."), 0u) << err_tail;
+		const size_t at = r.err.find(c.report);
+		const size_t levels = at == std::string::npos ? 0 : std::stoul(r.err.substr(at + strlen(c.report)));
+		EXPECT_GT(levels, 0u) << err_tail;
+		EXPECT_EQ(count_of(r.err, "Invalid Call."), levels) << err_tail;
 		EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << err_tail;
 	}
 }

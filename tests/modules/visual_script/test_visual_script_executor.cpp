@@ -712,6 +712,41 @@ TEST_F(VisualScriptExecutorTest, CallDepthLimit) {
 			<< depth << ": " << errors.last();
 }
 
+// Each level that fails because the call below it was refused reports its
+// own failure, as any failed step does: the refusal's report comes first,
+// then one per enclosing level.
+TEST_F(VisualScriptExecutorTest, EveryLevelAboveARefusedCallReportsItsFailure) {
+	add_function("f");
+	Object *self = nullptr;
+	int depth = 0;
+	int n = add("f", stepper(1, 0, [&self, &depth](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &r_error, String &r_error_str) {
+		depth++;
+		Variant::CallError ce;
+		self->call("f", nullptr, 0, ce);
+		if (ce.error != Variant::CallError::CALL_OK) {
+			r_error = ce;
+			r_error_str = "the call below failed";
+		}
+		return 0;
+	}));
+	vs->sequence_connect("f", 0, 0, n);
+	ScriptOwner owner(vs);
+	self = owner.object;
+	int saved = VisualScriptLanguage::singleton->max_call_depth;
+	VisualScriptLanguage::singleton->max_call_depth = 40;
+	ErrorCapture errors;
+	call_on(owner.object, "f", {});
+	VisualScriptLanguage::singleton->max_call_depth = saved;
+	ASSERT_GT(depth, 1);
+	int overflows = 0, failures = 0;
+	for (const CapturedError &e : errors.errors) {
+		overflows += e.error.rfind("Stack overflow: ", 0) == 0;
+		failures += e.error.find("the call below failed") != std::string::npos;
+	}
+	EXPECT_EQ(overflows, 1);
+	EXPECT_EQ(failures, depth) << errors.last();
+}
+
 // A step that goes on past a refused call below it (here by dropping the
 // call's result) leaves the failures after it reported: only the calls that
 // fail because of the refusal stay quiet.
