@@ -7,7 +7,7 @@
 // tree the overlap Bullet reports again is counted once and ends when the
 // body goes: the script program the built-in server runs, run on Bullet.
 
-#include "tests/main/quoven_process.h"
+#include "tests/modules/bullet/bullet_program_run.h"
 #include "tests/modules/bullet/physics_servers_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -76,14 +76,7 @@ TEST(AreaLeavingTreeOnBullet, EndsTheOverlapsOnceTheHandlerIsDone) {
 	std::stringstream program;
 	program << in.rdbuf();
 	ASSERT_FALSE(program.str().empty());
-	TempDir dir;
-	dir.write("project.quoven", "config_version=4\n\n[physics]\n\n3d/physics_engine=\"Bullet\"\n");
-	dir.write(name, program.str());
-	QuovenRunOptions options;
-	options.cwd = dir.path();
-	options.home = dir.path("home");
-	options.time_limit_s = 60;
-	const QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", name }, options);
+	const QuovenRun r = bullet_test_runs::run_on_bullet(name, program.str());
 	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n"
 							  << r.err;
 	// Bullet reports a frame later than the built-in server. The area taken

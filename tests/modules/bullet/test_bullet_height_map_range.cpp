@@ -4,7 +4,7 @@
 // a range that missed the new zeros would let queries pass through them.
 // (The built-in server measures its own extent.)
 
-#include "tests/main/quoven_process.h"
+#include "tests/modules/bullet/bullet_program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +39,7 @@ func _init():
 )";
 
 TEST(HeightMapOnBullet, GrownGridCollidesWithItsNewZeros) {
-	TempDir dir;
-	dir.write("project.quoven", "config_version=4\n\n[physics]\n\n3d/physics_engine=\"Bullet\"\n");
-	dir.write("grown.qv", program);
-	QuovenRunOptions options;
-	options.cwd = dir.path();
-	options.home = dir.path("home");
-	options.time_limit_s = 60;
-	const QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "grown.qv" }, options);
+	const QuovenRun r = bullet_test_runs::run_on_bullet("grown.qv", program);
 	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n"
 							  << r.err;
 	EXPECT_EQ(quoven_after_banner(r.out), "[1, 2, 3, 4, 0, 0]\na box by a new sample touches: 1\n") << r.err;

@@ -7,7 +7,7 @@
 #include "scene/resources/mesh.h"
 #include "servers/redoru_rezize.h"
 #include "tests/modules/bullet/arrays_mesh.h"
-#include "tests/main/quoven_process.h"
+#include "tests/modules/bullet/bullet_program_run.h"
 #include "tests/modules/bullet/physics_servers_fixture.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
@@ -296,14 +296,7 @@ func _run():
 	ps.free_rid(ground_box)
 	quit()
 )";
-	TempDir dir;
-	dir.write("project.quoven", "config_version=4\n\n[physics]\n\n3d/physics_engine=\"Bullet\"\n");
-	dir.write("area_values.qv", program);
-	QuovenRunOptions options;
-	options.cwd = dir.path();
-	options.home = dir.path("home");
-	options.time_limit_s = 60;
-	const QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "area_values.qv" }, options);
+	const QuovenRun r = bullet_test_runs::run_on_bullet("area_values.qv", program);
 	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n"
 							  << r.err;
 	EXPECT_EQ(quoven_after_banner(r.out),

@@ -687,35 +687,9 @@ TEST_F(VisualScriptExecutorTest, ConnectionsToMissingNodesOrPortsAreSkipped) {
 
 // A function calling itself without end is stopped near the end of the
 // thread's stack, not at the depth setting, which sizes only the debugger's
-// call stack.
+// call stack. The refusal is reported once; each level that fails because
+// of the call below it then reports its own failure, as any failed step does.
 TEST_F(VisualScriptExecutorTest, CallDepthLimit) {
-	add_function("f");
-	Object *self = nullptr;
-	int depth = 0;
-	int n = add("f", stepper(1, 0, [&self, &depth](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) {
-		depth++;
-		self->call("f");
-		return 0;
-	}));
-	vs->sequence_connect("f", 0, 0, n);
-	ScriptOwner owner(vs);
-	self = owner.object;
-	int saved = VisualScriptLanguage::singleton->max_call_depth;
-	VisualScriptLanguage::singleton->max_call_depth = 40;
-	ErrorCapture errors;
-	call_on(owner.object, "f", {});
-	VisualScriptLanguage::singleton->max_call_depth = saved;
-	EXPECT_GT(depth, 40);
-	EXPECT_FALSE(errors.has("Stack overflow: visual script calls nested deeper than 40."));
-	EXPECT_TRUE(errors.has("Stack overflow: the thread's stack ran out after " + std::to_string(depth - 1) + " nested visual script calls.") ||
-			errors.has("Stack overflow: the thread's stack ran out after " + std::to_string(depth) + " nested visual script calls."))
-			<< depth << ": " << errors.last();
-}
-
-// Each level that fails because the call below it was refused reports its
-// own failure, as any failed step does: the refusal's report comes first,
-// then one per enclosing level.
-TEST_F(VisualScriptExecutorTest, EveryLevelAboveARefusedCallReportsItsFailure) {
 	add_function("f");
 	Object *self = nullptr;
 	int depth = 0;
@@ -737,7 +711,11 @@ TEST_F(VisualScriptExecutorTest, EveryLevelAboveARefusedCallReportsItsFailure) {
 	ErrorCapture errors;
 	call_on(owner.object, "f", {});
 	VisualScriptLanguage::singleton->max_call_depth = saved;
-	ASSERT_GT(depth, 1);
+	EXPECT_GT(depth, 40);
+	EXPECT_FALSE(errors.has("Stack overflow: visual script calls nested deeper than 40."));
+	EXPECT_TRUE(errors.has("Stack overflow: the thread's stack ran out after " + std::to_string(depth - 1) + " nested visual script calls.") ||
+			errors.has("Stack overflow: the thread's stack ran out after " + std::to_string(depth) + " nested visual script calls."))
+			<< depth << ": " << errors.last();
 	int overflows = 0, failures = 0;
 	for (const CapturedError &e : errors.errors) {
 		overflows += e.error.rfind("Stack overflow: ", 0) == 0;

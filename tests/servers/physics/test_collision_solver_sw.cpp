@@ -26,6 +26,16 @@ PoolVector<Vector3> floor_quad(real_t p_half) {
 	return shape_points({ a, b, c, b, d, c });
 }
 
+// The data of a 2 x 2 height map of unit cells.
+Dictionary height_grid(const PoolVector<real_t> &p_heights) {
+	Dictionary grid;
+	grid["width"] = 2;
+	grid["depth"] = 2;
+	grid["cell_size"] = 1.0;
+	grid["heights"] = p_heights;
+	return grid;
+}
+
 } // namespace
 
 TEST(CollisionSolverSW, PairsWithoutATestReportNothing) {
@@ -35,11 +45,7 @@ TEST(CollisionSolverSW, PairsWithoutATestReportNothing) {
 	ConcavePolygonShapeSW mesh;
 	mesh.set_data(floor_quad(5));
 	HeightMapShapeSW map;
-	Dictionary grid;
-	grid["width"] = 2;
-	grid["depth"] = 2;
-	grid["cell_size"] = 1.0;
-	grid["heights"] = PoolVector<real_t>();
+	const Dictionary grid = height_grid(PoolVector<real_t>());
 	BoxShapeSW box;
 	box.set_data(Vector3(1, 1, 1));
 	struct Case {
@@ -255,16 +261,11 @@ TEST(CollisionSolverSW, DistancesFromConcaveShapes) {
 	ConcavePolygonShapeSW floor;
 	floor.set_data(floor_quad(5));
 	HeightMapShapeSW map;
-	Dictionary grid;
-	grid["width"] = 2;
-	grid["depth"] = 2;
-	grid["cell_size"] = 1.0;
 	PoolVector<real_t> heights;
 	for (real_t h : { 0, 1, 2, 3 }) {
 		heights.push_back(h);
 	}
-	grid["heights"] = heights;
-	map.set_data(grid);
+	map.set_data(height_grid(heights));
 	ASSERT_TRUE(map.is_configured());
 	PlaneShapeSW plane;
 	plane.set_data(Plane(Vector3(0, 1, 0), 0));
