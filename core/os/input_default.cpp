@@ -228,10 +228,9 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 		}
 	} else if (const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(event)) {
 		set_joy_axis(jm->get_device(), jm->get_axis(), jm->get_axis_value());
-	} else if (Object::cast_to<InputEventGesture>(event)) {
-		// Gestures reach the main loop here and once more at the end: receivers rely on it.
-		_deliver(p_event);
 	}
+	// Gestures take no step of their own: like every event they reach the
+	// main loop once, below, so a pan scrolls a view by its delta and no more.
 
 	_update_action_states(p_event);
 	_deliver(p_event);

@@ -345,12 +345,11 @@ TEST_F(InputDefaultTest, DragsCarryTheTrackedSpeed) {
 	EXPECT_EQ(stray->get_speed(), Vector2());
 }
 
-TEST_F(InputDefaultTest, GesturesReachTheMainLoopTwice) {
+TEST_F(InputDefaultTest, GesturesReachTheMainLoopOnce) {
 	Ref<InputEventPanGesture> pan = new_event<InputEventPanGesture>();
 	input->parse_input_event(pan);
-	ASSERT_EQ(host.delivered.size(), 2u);
+	ASSERT_EQ(host.delivered.size(), 1u);
 	EXPECT_EQ(host.delivered[0], Ref<InputEvent>(pan));
-	EXPECT_EQ(host.delivered[1], Ref<InputEvent>(pan));
 }
 
 TEST_F(InputDefaultTest, AccumulationMergesMotionUntilTheFlush) {
