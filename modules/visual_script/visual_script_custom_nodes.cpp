@@ -156,10 +156,10 @@ VisualScriptNodeInstance *VisualScriptCustomNode::instance(VisualScriptInstance 
 	instance->instance = p_instance;
 	instance->node = this;
 	// Each count is asked once: a script may answer otherwise every time.
-	const int in_count = get_input_value_port_count();
-	const int out_count = get_output_value_port_count();
-	instance->in_count = MAX(0, in_count);
-	instance->out_count = MAX(0, out_count);
+	// A negative count is kept as answered: the step's array sizing refuses
+	// it with a report, which is how the script hears of it.
+	instance->in_count = get_input_value_port_count();
+	instance->out_count = get_output_value_port_count();
 	// What the script asks, except a negative size, which would shrink the
 	// call block below the slots of the other nodes: such a node gets none.
 	// A size the function cannot hold refuses the function when it is set up.
