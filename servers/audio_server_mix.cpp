@@ -25,7 +25,8 @@ int32_t AudioServer::sample_to_int32(float p_sample) {
 	if (p_sample != p_sample) {
 		return 0;
 	}
-	const int32_t v = (int32_t)(p_sample * 1048575.0f);
+	// In double the product is exact, so the truncation never rounds up.
+	const int32_t v = (int32_t)(double(p_sample) * 1048575.0);
 	// Shifting the magnitude keeps a negative value's low bits clear, as a
 	// left shift of a negative number may not.
 	return v < 0 ? -(int32_t)((uint32_t)(-v) << 11) : (int32_t)((uint32_t)v << 11);

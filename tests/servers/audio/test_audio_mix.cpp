@@ -79,6 +79,12 @@ TEST(AudioSampleConversion, TableOfSamples) {
 		{ -0.5f, -(524287 << 11) },
 		{ std::numeric_limits<float>::quiet_NaN(), 0 },
 		{ std::numeric_limits<float>::infinity(), 2147481600 },
+		// The product is exact (taken in double): rounded to a float first,
+		// these land one step of the 20-bit scale too high.
+		{ 6.10352145e-05f, 63 << 11 },
+		{ -6.10352145e-05f, -(63 << 11) },
+		{ 0.000203132819f, 212 << 11 },
+		{ 0.000228882054f, 239 << 11 },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(AudioServer::sample_to_int32(c.in), c.out) << c.in;
