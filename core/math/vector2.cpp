@@ -67,7 +67,9 @@ Vector2 Vector2::slide(const Vector2 &p_normal) const {
 }
 
 Vector2 Vector2::bounce(const Vector2 &p_normal) const {
-	return -reflect(p_normal);
+	// Written out rather than as -reflect: a component that comes to zero
+	// is +0, not -0 (which would flip angle() and the sign of 1 / x).
+	return *this - p_normal * 2.0f * dot(p_normal);
 }
 
 Vector2 Vector2::reflect(const Vector2 &p_normal) const {

@@ -104,7 +104,7 @@ struct Vector3 {
 
 	// Against a unit normal: the part along the surface, the bounce and the mirror image.
 	QV_FORCE_INLINE Vector3 slide(const Vector3 &p_normal) const { return *this - p_normal * this->dot(p_normal); }
-	QV_FORCE_INLINE Vector3 bounce(const Vector3 &p_normal) const { return -reflect(p_normal); }
+	QV_FORCE_INLINE Vector3 bounce(const Vector3 &p_normal) const { return *this - p_normal * 2.0f * dot(p_normal); } // +0, not -0, where a component comes to zero
 	QV_FORCE_INLINE Vector3 reflect(const Vector3 &p_normal) const { return p_normal * 2.0f * this->dot(p_normal) - *this; }
 
 	// Every component approximately equal (Math::is_equal_approx).
