@@ -526,6 +526,9 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case FUNC_IS_INSTANCE_VALID:
+			// By the id the value keeps, not by whether its pointer is among
+			// the live objects: a freed object's address is soon taken by a
+			// new one, which the pointer test would call the freed one.
 			r_ret = p_args[0]->get_type() == Variant::OBJECT && !p_args[0]->is_invalid_object() && (Object *)*p_args[0] != nullptr;
 			return;
 		default:

@@ -890,6 +890,29 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 	}
 }
 
+// A value of a freed object is not valid once a new object lives at its
+// address (the allocator hands it out again at once; here both are made in
+// one buffer, so the reuse is certain).
+TEST_F(QVScriptLanguageTest, IsInstanceValidOfAFreedObjectWhoseAddressIsTaken) {
+	alignas(Object) unsigned char place[sizeof(Object)];
+	Object *first = new (place) Object;
+	const Variant freed = first;
+	first->~Object();
+	Object *second = new (place) Object;
+	ASSERT_EQ((void *)second, (void *)place);
+	ASSERT_TRUE(ObjectDB::is_live_object(second));
+	const Variant live = second;
+	for (const auto &c : { std::make_pair(&freed, false), std::make_pair(&live, true) }) {
+		const Variant *args[1] = { c.first };
+		Variant ret;
+		Variant::CallError ce;
+		QVScriptFunctions::call(QVScriptFunctions::FUNC_IS_INSTANCE_VALID, args, 1, ret, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_TRUE(ret == Variant(c.second)) << c.second;
+	}
+	second->~Object();
+}
+
 // Tools are told nothing of a built-in's arguments or result: each record
 // is empty but for the result that may be any value, and the language lists
 // the same records.
