@@ -303,8 +303,8 @@ PoolVector<uint8_t> RasterizerStorageGLES2::mesh_surface_get_index_array(RID p_m
 
 Vector<PoolVector<uint8_t>> RasterizerStorageGLES2::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
 	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, Vector<PoolVector<uint8_t>>());
-	ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), Vector<PoolVector<uint8_t>>());
+	ERR_FAIL_COND_V(!mesh, Vector<PoolVector<uint8_t> >());
+	ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), Vector<PoolVector<uint8_t> >());
 	ERR_PRINT("OpenGL ES 2.0 does not allow retrieving blend shape data");
 	return Vector<PoolVector<uint8_t>>();
 }

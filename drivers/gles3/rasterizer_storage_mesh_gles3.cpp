@@ -199,7 +199,7 @@ PoolVector<uint8_t> RasterizerStorageGLES3::mesh_surface_get_index_array(RID p_m
 }
 
 Vector<PoolVector<uint8_t>> RasterizerStorageGLES3::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(Vector<PoolVector<uint8_t>>());
+	QV_MESH_SURFACE_OR_FAIL(Vector<PoolVector<uint8_t> >());
 	Vector<PoolVector<uint8_t>> shapes;
 	for (uint32_t i = 0; i < surface->blend_shapes.size(); i++) {
 		shapes.push_back(_read_buffer(GL_ELEMENT_ARRAY_BUFFER, surface->blend_shapes[i].vertex_buffer, surface->array_byte_size));
