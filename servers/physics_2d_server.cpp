@@ -567,7 +567,7 @@ void Physics2DServerManager::_update_setting_hint() {
 		hint += "," + get_server_name(i);
 	}
 	ProjectSettings *settings = ProjectSettings::get_singleton();
-	if (settings && settings->has_setting(setting_property_name)) {
+	if (settings) {
 		settings->set_custom_property_info(setting_property_name, PropertyInfo(Variant::STRING, setting_property_name, PROPERTY_HINT_ENUM, hint));
 	}
 }

@@ -747,6 +747,15 @@ TEST(Physics2DServerApi, TheRegistryOffersItsServersAndDeclaresTheThreadModel) {
 	}
 	Physics2DServerManager::register_server("Other", []() -> Physics2DServer * { return nullptr; });
 	EXPECT_EQ(engine_hint(), "DEFAULT,Other,QuovenPhysics");
+	// A server registered where no project declared the setting: the
+	// settings refuse to describe a setting they do not hold, and say so.
+	ps->clear("physics/2d/physics_engine");
+	{
+		ErrorCapture errors(true);
+		Physics2DServerManager::register_server("Late", []() -> Physics2DServer * { return nullptr; });
+		EXPECT_EQ(errors.last(), "Condition \"!props.has(p_prop)\" is true.");
+	}
+	EXPECT_EQ(Physics2DServerManager::find_server_id("Late"), 2);
 
 	if (ps->has_setting("physics/2d/thread_model")) {
 		ps->clear("physics/2d/thread_model");
