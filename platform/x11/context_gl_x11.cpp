@@ -54,7 +54,9 @@ static const int X11_MAX_WINDOW_SIDE = 32767;
 
 // The largest window the current context can draw: the window's frame goes
 // through a texture and a renderbuffer of its size and through the viewport
-// transform. A size past them fails every call that meets it.
+// transform. X takes a wider window, but the drivers' render target for it
+// can then never be complete (a framebuffer error at start) and the game
+// shows no picture at all.
 static Vector2i _largest_drawable() {
 	GLint texture = 0, renderbuffer = 0, viewport[2] = { 0, 0 };
 	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);

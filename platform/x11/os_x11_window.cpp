@@ -151,8 +151,8 @@ Size2 OS_X11::get_real_window_size() const {
 }
 
 void OS_X11::set_window_size(const Size2 p_size) {
-	// X would wrap a side past 16 bits, and OpenGL fails on a window larger
-	// than it can draw.
+	// X would wrap a side past 16 bits, and a window larger than the context
+	// can draw would get a render target that cannot be made: no picture.
 	const Vector2i size = _fit_window_size(Vector2i(int(p_size.width), int(p_size.height)));
 	// Compared in the whole pixels the window gets, not as asked: a request
 	// with a fraction (800.5 on 800), or one fitted back to the size it has,

@@ -277,10 +277,11 @@ TEST_F(Startup, TheWindowSizeIsAnIntegerFittedByTheWindow) {
 	}
 }
 
-// A window past what X and OpenGL allow ended in a fatal stop (the GL
-// driver's start failed) or hung at exit (a side of 65536 wrapped to 0, no
-// window was made and shutdown waited for the event thread): it is held to
-// the limits with a warning, and every run ends. The hanging case ran
+// A window past what X and OpenGL allow hung at exit (a side of 65536
+// wrapped to 0, no window was made and shutdown waited for the event
+// thread) or, within X's limits but past OpenGL's, showed no picture (see
+// the next test): it is held to the limits with a warning, and every run
+// ends. The hanging case ran
 // several times, as it hung only in some runs.
 TEST_F(Startup, AWindowPastTheLimitsIsFittedAndTheGameEnds) {
 	const struct {
@@ -293,6 +294,7 @@ TEST_F(Startup, AWindowPastTheLimitsIsFittedAndTheGameEnds) {
 		{ { "--resolution", "65536x600" }, "", "65536x600" },
 		{ { "--resolution", "65536x600" }, "", "65536x600" },
 		{ { "--resolution", "65536x600" }, "", "65536x600" },
+		{ { "--resolution", "20000x64" }, "", "20000x64" }, // X allows it; the GL limits do not
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.size);
@@ -303,6 +305,41 @@ TEST_F(Startup, AWindowPastTheLimitsIsFittedAndTheGameEnds) {
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.exit_code, 0) << r.err;
 		EXPECT_NE(r.err.find(std::string("WARNING: _fit_window_size: Window size ") + c.size + " is outside what X and OpenGL allow here (1x1 to "), std::string::npos) << r.err;
+	}
+}
+
+// A window wider than the GL driver's textures left the game with no
+// picture on either driver: the root viewport's render target is made at
+// the window's size, its framebuffer could not be complete (reported at
+// start) and nothing was drawn, though X made the window. It is fitted to
+// what the context can draw, and the picture is there at its far side.
+// (The software rasteriser here holds textures to 16384 pixels.)
+TEST_F(Startup, AWindowWiderThanTheGLCanDrawIsFittedAndDrawn) {
+	dir.write("project.quoven", std::string(project_header) + "[application]\n\nconfig/name=\"Wide\"\n");
+	dir.write("wide.qv", "extends SceneTree\n"
+						 "func _init():\n"
+						 "\tvar band = ColorRect.new()\n"
+						 "\tband.color = Color(1, 0, 0)\n"
+						 "\tband.rect_size = Vector2(20000, 64)\n"
+						 "\troot.add_child(band)\n"
+						 "\tyield(RedoruRezize, \"frame_post_draw\")\n"
+						 "\tvar image = root.get_texture().get_data()\n"
+						 "\tif image == null:\n"
+						 "\t\tprint(OS.window_size, \" no picture\")\n"
+						 "\telse:\n"
+						 "\t\timage.lock()\n"
+						 "\t\tprint(OS.window_size.x < 20000, \" \", image.get_size() == OS.window_size, \" \", image.get_pixel(image.get_width() - 1, 32))\n"
+						 "\t\timage.unlock()\n"
+						 "\tquit()\n");
+	for (const char *driver : { "GLES3", "GLES2" }) {
+		SCOPED_TRACE(driver);
+		QuovenRun r = run({ "--video-driver", driver, "--resolution", "20000x64", "--audio-driver", "Dummy", "-s", "wide.qv" });
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		const std::string out = quoven_after_banner(r.out);
+		EXPECT_EQ(out, "True True 1,0,0,1\n") << r.out << r.err;
+		EXPECT_NE(r.err.find("WARNING: _fit_window_size: Window size 20000x64 is outside what X and OpenGL allow here (1x1 to "), std::string::npos) << r.err;
+		EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+		EXPECT_EQ(r.err.find("framebuffer"), std::string::npos) << r.err;
 	}
 }
 

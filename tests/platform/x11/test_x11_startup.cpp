@@ -243,7 +243,7 @@ TEST(X11StartUpAlone, StartedStateFollowsTheRequestedMode) {
 }
 
 // A side past X's 16 bits wrapped (65536 became 0 and no window was made)
-// and one past the context's limit failed the driver's start: both are held
+// and one past the context's limit left no picture: both are held
 // to the limits, with a warning, at start and when a script resizes. (The
 // window manager may then shrink the window to the screen.)
 TEST(X11StartUpAlone, SizesPastTheLimitsAreFittedWithAWarning) {
