@@ -20,24 +20,41 @@ PackedData::PathMD5::PathMD5(const String &p_path) {
 
 /* Registry */
 
-// Whether every component of a tree path is a real name. Both separators
-// count, as get_base_dir and get_file split at either; one trailing "/"
-// (a folder entry) is the only empty component allowed.
-static bool _is_tree_path_safe(const String &p_tree_path) {
-	const int len = p_tree_path.length();
-	if (len > 1 && p_tree_path[len - 1] == '/' && p_tree_path[len - 2] != '/' && p_tree_path[len - 2] != '\\') {
-		return _is_tree_path_safe(p_tree_path.substr(0, len - 1));
+// Whether a folder of the tree can be entered by its name without leaving
+// the folder that holds it. Folders come from splitting at "/" only, so a
+// name may hold a backslash, but entering a folder reads a backslash as "/"
+// again: "e\..", "e\..\.." or "\d" (the root's d) lead back up and "." or
+// ".\" stay, so a recursive listing of the tree would go round them without
+// end. A folder named "" would end a listing early (the empty name ends a
+// listing).
+static bool _folder_enters_below(const String &p_name) {
+	const String path = p_name.replace("\\", "/");
+	if (path.empty() || path.begins_with("/")) {
+		return false;
 	}
-	int start = 0;
-	for (int i = 0; i <= len; i++) {
-		if (i < len && p_tree_path[i] != '/' && p_tree_path[i] != '\\') {
-			continue;
-		}
-		const int n = i - start;
-		if (n == 0 || (n == 1 && p_tree_path[start] == '.') || (n == 2 && p_tree_path[start] == '.' && p_tree_path[start + 1] == '.')) {
+	const Vector<String> parts = path.split("/", false);
+	bool moves = false;
+	for (int i = 0; i < parts.size(); i++) {
+		if (parts[i] == "..") {
 			return false;
 		}
-		start = i + 1;
+		moves = moves || parts[i] != ".";
+	}
+	return moves;
+}
+
+// Whether every folder a tree path makes can be walked into (see above).
+// Only the folders are asked: a file's name is never entered, and the
+// file name is the text after the last "/" or backslash, as get_file has it.
+static bool _is_tree_path_safe(const String &p_tree_path) {
+	if (p_tree_path.find("/") == -1) {
+		return true; // a file in the root, or nothing
+	}
+	const Vector<String> folders = p_tree_path.get_base_dir().split("/");
+	for (int i = 0; i < folders.size(); i++) {
+		if (!_folder_enters_below(folders[i])) {
+			return false;
+		}
 	}
 	return true;
 }
@@ -85,10 +102,11 @@ void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64
 		return;
 	}
 	files.insert(key, pf);
-	// A path with an empty, "." or ".." component is served by its exact
-	// text but kept out of the tree: a folder named "" would end listings
-	// early (the empty name ends a listing) and "." or ".." would send a
-	// recursive listing round without end.
+	// A path that would make a folder named "", "." or ".." (or one that
+	// leads out of its parent once entered, see _folder_enters_below) is
+	// served by its exact text but kept out of the tree: a folder named ""
+	// would end listings early and the others would send a recursive
+	// listing round without end.
 	const String tree_path = p_path.replace_first("res://", "");
 	if (_is_tree_path_safe(tree_path)) {
 		_add_to_tree(tree_path);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -327,7 +328,7 @@ TEST(PackedData, AnEntryCutShortServesWhatTheFileHolds) {
 // stay out of the folder tree, so a recursive listing of it ends.
 TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsOpenByTheirTextAndAreNotListed) {
 	TempDir dir;
-	const char *unlisted[] = { "res://../escape.txt", "res://a/../b.txt", "res://./c.txt", "res://a//d.txt", "res:///e.txt", "/etc/passwd", "res://a\\..\\f.txt", "", "res://", "res://g/.." };
+	const char *unlisted[] = { "res://../escape.txt", "res://a/../b.txt", "res://./c.txt", "res://a//d.txt", "res:///e.txt", "/etc/passwd", "", "res://" };
 	std::vector<Entry> entries = { { "res://ok/fine.txt", "fine" }, { "res://folder/", "" } };
 	for (const char *p : unlisted) {
 		entries.push_back({ p, std::string("bad ") + p });
@@ -364,6 +365,70 @@ TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsOpenByTheirTextAndAreNotList
 	}
 	std::sort(walked.begin(), walked.end());
 	EXPECT_EQ(walked, (std::vector<std::string>{ "res://folder", "res://ok", "res://ok/fine.txt" }));
+}
+
+// The tree splits folders at "/" only; a file is named by the text after
+// the last "/" or backslash. A folder that holds a backslash is listed,
+// unless entering it (which reads the backslash as "/") would lead back up
+// or stay: such paths open by their text but stay out of the tree, as a
+// recursive listing would otherwise never end.
+TEST(PackedData, BackslashNamesAreListedUnlessAFolderLeadsBackUp) {
+	TempDir dir;
+	const char *paths[] = {
+		"res://x\\..\\y.txt", // y.txt in the root
+		"res://p\\\\q.txt", // q.txt in the root
+		"res://\\h.txt", // h.txt in the root
+		"res://d2/e\\f\\g.txt", // d2, holding the folder "e\f" with g.txt
+		"res://g/..", // g, holding a file named ".."
+		"res://d1/e\\..\\f.txt", // "e\.." enters d1 again
+		"res://d3/\\d3/m.txt", // "\d3" enters the root's d3, itself
+		"res://d4/.\\/n.txt", // ".\" stays in d4
+		"res://d5/e\\..\\../o.txt", // "e\..\.." enters the root
+	};
+	std::vector<Entry> entries;
+	for (const char *p : paths) {
+		entries.push_back({ p, std::string("data ") + p });
+	}
+	PackLayout layout;
+	dir.write("p.pck", layout.build(entries));
+	ErrorCapture capture;
+	PackedData packs;
+	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
+	for (const char *p : paths) {
+		EXPECT_EQ(read_file(p), std::string("data ") + p) << p;
+	}
+
+	// Walked the way a recursive listing walks: into each folder by its
+	// name, and back by the path it was entered from.
+	DirAccessPack da;
+	std::vector<std::string> walked;
+	std::function<void(int)> walk = [&](int p_depth) {
+		if (p_depth > 4) {
+			walked.push_back("<too deep>");
+			return;
+		}
+		const String here = da.get_current_dir();
+		std::vector<String> folders;
+		ASSERT_EQ(da.list_dir_begin(), OK);
+		for (String n = da.get_next(); !n.empty(); n = da.get_next()) {
+			walked.push_back(S(here.plus_file(n)) + (da.current_is_dir() ? "/" : ""));
+			if (da.current_is_dir()) {
+				folders.push_back(n);
+			}
+		}
+		for (const String &n : folders) {
+			if (da.change_dir(n) != OK) {
+				walked.push_back(S(here.plus_file(n)) + " cannot be entered");
+				continue;
+			}
+			walk(p_depth + 1);
+			ASSERT_EQ(da.change_dir(here), OK);
+		}
+	};
+	walk(0);
+	std::sort(walked.begin(), walked.end());
+	EXPECT_EQ(walked, (std::vector<std::string>{ "res://d2/", "res://d2/e\\f cannot be entered", "res://d2/e\\f/", "res://g/", "res://g/..", "res://h.txt", "res://q.txt", "res://y.txt" }));
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
 }
 
 TEST(PackedData, KeysAreTheExactPathTextAndReplacingFollowsTheFlag) {
