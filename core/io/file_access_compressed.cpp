@@ -78,16 +78,10 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	exhausted = false;
 	read_past_end = false;
 	writing = false;
-	// A first block that is damaged or decompresses short fails the open:
-	// answering OK would hand out garbage, or whatever the buffer held, as
-	// the file's content.
-	if (!_load_block(0)) {
-		blocks.resize(0);
-		compressed_block.resize(0);
-		data.resize(0);
-		f = nullptr;
-		return ERR_FILE_CORRUPT;
-	}
+	// A first block that is damaged or decompresses short is reported and
+	// then refused to reads like any other damaged block (see _load_block):
+	// the open succeeds, and the other blocks stay readable after a seek.
+	_load_block(0);
 	exhausted = read_total == 0;
 	return OK;
 }

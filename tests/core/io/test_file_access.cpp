@@ -430,9 +430,12 @@ TEST(FileAccess, BlocksTheAllocatorRefusesGiveTheFailureResult) {
 				 return reader._open(dir.str("block.cmp"), FileAccess::READ) == ERR_FILE_UNRECOGNIZED && !reader.is_open();
 			 } },
 			{ "compressed block size", [&]() {
+				 // The block gets the room its 4 bytes can fill, not 16 MiB:
+				 // it opens, its one block reported damaged and its reads
+				 // refused.
 				 FileAccessCompressed reader;
 				 reader.configure("QCMP", Compression::MODE_ZSTD);
-				 return reader._open(dir.str("block_size.cmp"), FileAccess::READ) == ERR_FILE_UNRECOGNIZED && !reader.is_open();
+				 return reader._open(dir.str("block_size.cmp"), FileAccess::READ) == OK && reader.get_8() == 0 && reader.get_error() == ERR_FILE_CORRUPT;
 			 } },
 			{ "compressed writer", [&]() {
 				 // The buffer doubles; past 512 KiB its next size is refused

@@ -157,6 +157,7 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 	struct Case {
 		const char *what;
 		std::string bytes;
+		Error err = ERR_FILE_UNRECOGNIZED;
 	};
 	std::string damaged = good;
 	damaged[30] ^= 0x55;
@@ -167,7 +168,7 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 		{ "table past the end", with_word(12, 0xFFFFFFFF) },
 		{ "block past the end", with_word(16, 0x7FFFFFFF) },
 		{ "a block a byte, table past the end", with_word(12, 0x7FFFFFFF).substr(0, 8) + std::string("\x01\0\0\0", 4) + with_word(12, 0x7FFFFFFF).substr(12) },
-		{ "damaged first block", damaged },
+		{ "damaged first block", damaged, OK }, // opens; its reads are refused
 		{ "cut short", good.substr(0, 12) },
 	};
 	for (const Case &c : cases) {
@@ -179,13 +180,13 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 			// by them (a decoder takes some 100 KiB): a check after the
 			// allocation would ask for gigabytes.
 			AllocationProbe probe;
-			EXPECT_EQ(f._open(dir.str("bad.bin"), FileAccess::READ), ERR_FILE_UNRECOGNIZED) << c.what;
+			EXPECT_EQ(f._open(dir.str("bad.bin"), FileAccess::READ), c.err) << c.what;
 			if (AllocationProbe::available()) {
 				EXPECT_LT(probe.get_largest(), 1024u * 1024) << c.what;
 			}
 		}
 		EXPECT_FALSE(capture.has("Condition \"!mem\" is true. Returned: NULL")) << c.what;
-		EXPECT_FALSE(f.is_open()) << c.what;
+		EXPECT_EQ(f.is_open(), c.err == OK) << c.what;
 	}
 
 	// open_after_magic itself says what is wrong; the caller keeps its file.
