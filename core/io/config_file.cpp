@@ -35,9 +35,14 @@ String section_header_name(const String &p_name, bool p_first) {
 }
 
 // The name of a header as read: a quoted one is the string it spells (its
-// bytes decoded as a file's string literal is), any other the text itself.
-// Decoded because save quotes the names a bare header would give back
-// changed (see above): without it they would not read back at all.
+// bytes decoded as a file's string literal is), any other the text itself;
+// so a hand-written ["quoted"] is the same section as [quoted]. Decoded
+// because save quotes the names a bare header would give back changed (see
+// above): read as their text, a section saved as "a]b", " x" or "" (after
+// another) would come back under another name and the game would find none
+// of its keys there (the round trip that
+// ConfigFile.EverySectionSavedReadsBackAsItself and the program
+// config_file_sections.qv check).
 String section_from_header(const String &p_text, bool p_utf8) {
 	if (p_text.length() < 2 || p_text[0] != '"' || p_text[p_text.length() - 1] != '"') {
 		return p_text;
