@@ -11,9 +11,11 @@ MessageQueue::MessageQueue(int p_size_kb) {
 	ERR_FAIL_COND(singleton != NULL);
 	singleton = this;
 	// Positions in the buffer are 32-bit: a larger setting is held to the
-	// largest buffer they can address instead of wrapping to a small one.
+	// largest buffer they can address instead of wrapping to a small one. A
+	// negative one is taken as the 32-bit byte count it makes (-1 is 4 GiB
+	// less 1 KiB), so the queue still works.
 	const uint64_t max_kb = UINT32_MAX / 1024;
-	buffer_size = p_size_kb > 0 ? uint32_t(MIN((uint64_t)p_size_kb, max_kb) * 1024) : 0;
+	buffer_size = p_size_kb >= 0 ? uint32_t(MIN((uint64_t)p_size_kb, max_kb) * 1024) : uint32_t(uint64_t(int64_t(p_size_kb) * 1024));
 	if (buffer_size) {
 		buffer = (uint8_t *)Memory::alloc_static(buffer_size);
 	}

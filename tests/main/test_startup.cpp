@@ -725,6 +725,20 @@ TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
 	}
 }
 
+// A negative queue size is the 32-bit byte count it makes: -4194296 KiB is
+// a queue of 8 KiB, and a deferred call runs (it was a queue of no buffer,
+// which refused every deferred call).
+TEST_F(Startup, ANegativeMessageQueueSizeStillQueues) {
+	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tcall_deferred(\"_ran\")\n\nfunc _ran():\n\tprint(\"ran\")\n\tquit()\n");
+	dir.write("project.quoven", main_loop_project("Queued Game") + "\n[memory]\n\nlimits/message_queue/max_size_kb=-4194296\n");
+	QuovenRunOptions o = options();
+	o.time_limit_s = 60; // a queue that refuses the call never quits
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "ran\n") << r.err;
+	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+}
+
 // A start under an address-space limit too small for the GL context and
 // its first frames ends with the reason and set-up's failure code before
 // the context is made. Inside the GL library the driver's refusals hung
