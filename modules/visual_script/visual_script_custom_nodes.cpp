@@ -21,7 +21,8 @@ public:
 		}
 		// The script is asked for its counts again when the graph is set up
 		// and may answer otherwise then; the step is handed only the ports
-		// the graph was set up with.
+		// the graph was set up with (past them it would read and write
+		// beyond the value pointers the executor passes).
 		// Taken per call: calls of one instance may run on several threads,
 		// and the instance keeps no per-call state.
 		const int ins = MIN(in_count, MAX(0, input_port_count));
