@@ -6,6 +6,7 @@
 #include "core/io/file_access_memory.h"
 #include "core/io/variant_parser_stream_file.h"
 #include "core/register_core_types.h"
+#include "fuzz/scene_fuzz_support.h"
 #include "tests/support/test_os.h"
 
 #include <cstddef>
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 20)) {
 		return 0;
 	}
+	// The plain objects Object() values make are the caller's, kept or
+	// replaced by a later line: what the input left alive goes with the
+	// sweep, after both readers.
+	const scene_fuzz::ObjectValueSweep sweep(data, size);
 	Ref<ConfigFile> cf;
 	cf.instance();
 	FileAccessMemory f;

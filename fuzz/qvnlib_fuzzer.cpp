@@ -6,6 +6,7 @@
 
 #include "core/object/class_db.h"
 #include "core/register_core_types.h"
+#include "fuzz/scene_fuzz_support.h"
 #include "modules/qvnative/qvnative.h"
 #include "modules/qvnative/qvnative_library_format.h"
 #include "tests/support/test_os.h"
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		ClassDB::register_class<QVNativeLibrary>();
 		registered = true;
 	}
+	// The plain objects Object() values of the description make are the
+	// caller's: what the input left alive goes with the sweep, after both loads.
+	const scene_fuzz::ObjectValueSweep sweep(data, size);
 	const std::string in = qvnlib_fuzz_folder() + "/in.qvnlib";
 	FILE *f = fopen(in.c_str(), "wb");
 	if (!f) {

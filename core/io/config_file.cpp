@@ -308,6 +308,11 @@ Error ConfigFile::_parse(const String &p_path, VariantParser::Stream *p_stream) 
 	VariantParser::Tag next_tag;
 	VariantParser::ResourceParser rp;
 	VariantParser::set_up_outside_text(rp);
+	// Any object save writes reads back, a Node as well as a counted class:
+	// refusing one ended the load at its line and lost every key after it.
+	// A plain object is then the caller's to free; its "script" entry is
+	// still dropped, so a file attaches no code.
+	rp.counted_objects_only = false;
 	if (allow_resource_loading) {
 		rp.resource_path_check = nullptr;
 	}

@@ -272,14 +272,17 @@ TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
 	parsed("r=Resource(\"user://x.gd\")", ERR_UNAUTHORIZED);
 	parsed("o=Object(NoSuchClass, \"a\": 1)", ERR_PARSE_ERROR);
 	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Can't instance Object() of type: NoSuchClass.");
-	// A plain object would be made on every load and owned by nobody.
+	// A plain object whose value text breaks off is not left behind; a
+	// whole one is handed to the caller, and the keys after it are read.
 	const int objects = ObjectDB::get_object_count();
-	parsed("o=Object(Object, \"a\": 1)", ERR_UNAUTHORIZED);
-	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Object() values of classes that are not counted references are not allowed in this text: Object.");
+	parsed("o=Object(Object, \"a\": @)", ERR_PARSE_ERROR);
 	EXPECT_EQ(ObjectDB::get_object_count(), objects);
-	// Replaced or erased by a later line, it would be out of every caller's reach.
-	parsed("o=Object(Object, \"a\": 1)\no=null", ERR_UNAUTHORIZED);
-	EXPECT_EQ(ObjectDB::get_object_count(), objects);
+	Ref<ConfigFile> plain = parsed("o=Object(Object, \"a\": 1)\nb=2");
+	EXPECT_EQ(keys_of(plain, ""), "o;b;");
+	Object *obj = plain->get_value("", "o", Variant());
+	ASSERT_NE(obj, nullptr);
+	EXPECT_EQ(obj->get_class(), "Object");
+	memdelete(obj);
 	Ref<ConfigFile> trusting;
 	trusting.instance();
 	trusting->set_allow_resource_loading(true);
