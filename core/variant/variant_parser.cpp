@@ -745,10 +745,12 @@ VariantParser::GamePathTest game_path_test = nullptr; // set by the io layer at 
 
 // A Resource("path") value from outside text loads only the game's own
 // files. Such text names paths in user:// (settings a player or a download
-// may rewrite) or anywhere, and a resource named from there can carry code
-// that runs as it loads (a native library, a script): a writable file would
-// run it unchecked. The game's res:// files are no outside input, and the
-// writer writes them as Resource("res://...").
+// may rewrite) or anywhere, and what loads from there can still run code
+// from there, whatever the loader's safe mode drops (scripts set as
+// properties, connections): a binary scene may hold a script and an
+// animation whose first key calls set_script with it, so the script runs
+// once the game shows the scene its settings name. The game's res:// files
+// are no outside input, and the writer writes them as Resource("res://...").
 bool game_resource_only(void *, const String &p_path, String &r_err_str) {
 	if (game_path_test && game_path_test(p_path)) {
 		return true;

@@ -292,8 +292,9 @@ TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
 
 // Resource values: the game's own (res://) load, so a file save wrote with
 // one reads back whole; one from anywhere a player or a download can write
-// is refused before any loader opens it (a resource can carry code that runs
-// as it loads), with its path in the report, and the load stops there.
+// is refused before any loader opens it (a scene from there can carry code
+// that runs once it is shown), with its path in the report, and the load
+// stops there.
 TEST(ConfigFile, ResourceValuesLoadOnlyTheGamesOwnFiles) {
 	static std::vector<std::string> asked;
 	asked.clear();
