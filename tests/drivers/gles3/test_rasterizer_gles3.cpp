@@ -6,6 +6,8 @@
 #include "tests/drivers/canvas_smooth_scenes.h"
 #include "tests/drivers/window_margin_scene.h"
 
+#include "core/base/logger.h"
+#include "core/base/memory.h"
 #include "core/config/project_settings.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/printed_lines.h"
@@ -204,6 +206,25 @@ TEST_F(GLDriverTest, ErrorCheckPrintsTheErrorsNameAlone) {
 	PrintedLines printed;
 	EXPECT_FALSE(RasterizerGLES3::check_for_gl_error(true));
 	EXPECT_TRUE(printed.lines.empty());
+}
+
+// A GL that refuses the storage set-up asks for (GL_OUT_OF_MEMORY after a
+// set-up step) ends the process as a refused allocation does: the fatal
+// report, then the reason as the last line and set-up's failure code 255,
+// where a trap would leave a crash for the user to read.
+class GLDriverDeathTest : public GLDriverTest {};
+
+TEST_F(GLDriverDeathTest, OutOfMemoryDuringSetUpEndsWithTheReason) {
+	EXPECT_EXIT(
+			{
+				Memory::set_out_of_memory_ends_process(true);
+				_print_error_enabled = true;
+				GLLoader::gl.GetError = []() -> GLenum { return GL_OUT_OF_MEMORY; };
+				RasterizerGLES3 *starting = memnew(RasterizerGLES3);
+				starting->initialize();
+			},
+			testing::ExitedWithCode(255),
+			"gl_checkerror: FATAL: Condition \"e != 0\" is true\\..*Not enough memory to start\\.\n$");
 }
 
 TEST_F(GLDriverTest, ClearRequestIsServedWithoutDrawingAndGuardsWithoutATarget) {
