@@ -162,6 +162,17 @@ int32_t int_literal(double p_value) {
 	return int32_t(int64_t(CLAMP(p_value, -9.2e18, 9.2e18)));
 }
 
+// The size an array's integer literal gives, 0 for any other token. A
+// size must fit 32 bits: kept to its low bits, [4294967299] would declare
+// an array of 3, a size nobody wrote, so a larger one gives 0 and is
+// refused as any size below 1 is.
+int32_t array_size_literal(const SL::Token &p_tk) {
+	if (p_tk.type != SL::TK_INT_CONSTANT || p_tk.constant > double(INT32_MAX)) {
+		return 0;
+	}
+	return int_literal(p_tk.constant);
+}
+
 bool is_stage_function(const StringName &p_name) {
 	return p_name == "vertex" || p_name == "fragment" || p_name == "light";
 }
@@ -1030,9 +1041,7 @@ Error ShaderLanguage::_parse_local_array(BlockNode *p_block, const Map<StringNam
 	const Token tk = _get_token();
 	const bool unknown_size = tk.type == TK_BRACKET_CLOSE;
 	if (!unknown_size) {
-		// The literal keeps its low 32 bits, as a case label does; what is
-		// left must be a size of at least 1.
-		const int32_t size = tk.type == TK_INT_CONSTANT ? int_literal(tk.constant) : 0;
+		const int32_t size = array_size_literal(tk);
 		if (size < 1) {
 			return _error("Expected integer constant > 0 or ']'");
 		}
@@ -1888,11 +1897,7 @@ Error ShaderLanguage::_parse_varying(const StringName &p_name, DataType p_type, 
 	}
 	if (tk.type == TK_BRACKET_OPEN) {
 		tk = _get_token();
-		// The literal keeps its low 32 bits, as a local array's size does. What
-		// is left must still be at least 1: a size that wraps to 0 or below
-		// would make the declared array a plain varying or give it a negative
-		// size.
-		const int32_t size = tk.type == TK_INT_CONSTANT ? int_literal(tk.constant) : 0;
+		const int32_t size = array_size_literal(tk);
 		if (size < 1) {
 			return _error("Expected single integer constant > 0");
 		}

@@ -65,10 +65,13 @@ const CorpusCase corpus[] = {
 	{ "shader_type spatial;\nuniform float f = 1.0 : hint_range(0, 1);", "Expected expression, found: HINT_RANGE", 2 },
 	{ "shader_type spatial;\nvarying int v;", "Invalid type for varying, only float,vec2,vec3,vec4,mat2,mat3,mat4 or array of these types allowed.", 2 },
 	{ "shader_type spatial;\nvarying vec2 v[0];", "Expected single integer constant > 0", 2 },
-	// A size keeps the low 32 bits of its literal and must then be at least 1.
-	{ "shader_type spatial;\nvarying float v[4294967297];\nvoid vertex() {\n\tv[1] = 1.0;\n}", "Index [1] out of range [0..0]", 4 },
+	// A size is its literal, at least 1 and within 32 bits: one past them is
+	// refused, not cut to its low bits (4294967299 would declare 3).
+	{ "shader_type spatial;\nvarying float v[4294967299];\nvoid vertex() {\n\tv[1] = 1.0;\n}", "Expected single integer constant > 0", 2 },
+	{ "shader_type spatial;\nvarying float v[4294967297];", "Expected single integer constant > 0", 2 },
 	{ "shader_type spatial;\nvarying float v[4294967296];", "Expected single integer constant > 0", 2 },
 	{ "shader_type spatial;\nvarying float v[2147483648];", "Expected single integer constant > 0", 2 },
+	{ "shader_type spatial;\nvarying float v[2147483647];\nvoid vertex() {\n\tv[2147483646] = 1.0;\n}", "OK", 0 },
 	{ "shader_type spatial;\nvarying vec2 v = 1;", "Expected ';' or '['", 2 },
 	{ "shader_type spatial;\nuniform float TIME;", "Redefinition of 'TIME'", 2 },
 	{ "shader_type spatial;\nvarying float a;\nuniform float a;", "Redefinition of 'a'", 3 },
@@ -97,10 +100,12 @@ const CorpusCase corpus[] = {
 	{ "shader_type spatial;\nvoid f() {\n\tint x;\n\t{ int x; }\n}", "Redefinition of 'x'", 4 },
 	{ "shader_type spatial;\nvoid f() {\n\tint i = 1.0;\n}", "Invalid assignment of 'float' to 'int'", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[];\n}", "Expected array initialization", 3 },
-	// A size keeps the low 32 bits of its literal and must then be at least 1.
-	{ "shader_type spatial;\nvoid f() {\n\tfloat a[4294967297];\n\tfloat b = a[1];\n}", "Index [1] out of range [0..0]", 4 },
+	// The same for a local array's size.
+	{ "shader_type spatial;\nvoid f() {\n\tfloat a[4294967299];\n\tfloat b = a[1];\n}", "Expected integer constant > 0 or ']'", 3 },
+	{ "shader_type spatial;\nvoid f() {\n\tfloat a[4294967297];\n}", "Expected integer constant > 0 or ']'", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[4294967296];\n}", "Expected integer constant > 0 or ']'", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2147483648];\n}", "Expected integer constant > 0 or ']'", 3 },
+	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2147483647];\n\tfloat b = a[2147483646];\n}", "OK", 0 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2] = {1.0};\n}", "Array size mismatch", 3 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2] = float[](1.0, 2.0);\n}", "OK", 0 },
 	{ "shader_type spatial;\nvoid f() {\n\tfloat a[2] = float[3](1.0, 2.0, 3.0);\n}", "Cannot convert from 'float[3]' to 'float[2]'", 3 },
