@@ -68,7 +68,9 @@ String AnimationNode::get_caption() const {
 	if (!_script_call("get_caption", ret)) {
 		return "Node";
 	}
-	return ret;
+	// A script that defines no "get_caption" answers nil: no caption, not
+	// the text "Null" a nil converts to.
+	return ret.get_type() == Variant::NIL ? String() : String(ret);
 }
 
 bool AnimationNode::has_filter() const {

@@ -7,6 +7,7 @@
 #include "tests/scene/animation/animation_tree_fixture.h"
 #include "tests/scene/resources/animation_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
+#include "tests/support/bare_script_instance.h"
 
 namespace QV_TEST_UNIT {
 
@@ -248,6 +249,26 @@ TEST(AnimationNodeBase, InputsAndFilters) {
 	EXPECT_EQ(leaf->get_input_count(), 0);
 	EXPECT_EQ(errors.last(), "Condition \"Object::cast_to<AnimationRootNode>(this) != __null\" is true.");
 	EXPECT_EQ(leaf->get_caption(), "Animation");
+	{
+		// A script node's caption is what its script answers; one that
+		// defines no "get_caption" has none.
+		struct CaptionScript : public BareScriptInstance {
+			Variant caption;
+			bool has_method(const StringName &p_method) const override { return p_method == StringName("get_caption") && caption.get_type() != Variant::NIL; }
+			Variant call(const StringName &p_method, const Variant **, int, Variant::CallError &r_error) override {
+				r_error.error = has_method(p_method) ? Variant::CallError::CALL_OK : Variant::CallError::CALL_METHOD_NOT_FOUND;
+				return has_method(p_method) ? caption : Variant();
+			}
+		};
+		Ref<AnimationNode> scripted;
+		scripted.instance();
+		EXPECT_EQ(scripted->get_caption(), "Node");
+		CaptionScript *script = memnew(CaptionScript);
+		scripted->set_script_instance(script);
+		EXPECT_EQ(scripted->get_caption(), "");
+		script->caption = 7;
+		EXPECT_EQ(scripted->get_caption(), "7");
+	}
 
 	out->set("filters", array_of({ "b:z", NodePath("a:y"), 5 }));
 	EXPECT_EQ(text_of(out->get("filters")), "Array [, a:y, b:z]");
