@@ -79,7 +79,10 @@ String OS_X11::_get_clipboard_impl(Atom p_source, Window x11_window, Atom target
 		XFlush(x11_display);
 		XEvent event;
 		if (!_wait_for_selection_notify(x11_window, &event) || event.xselection.property == None) {
-			return String(); // no answer in time, or a refusal
+			// No answer in time, or a refusal. The property is not read
+			// then: it still holds the previous paste, which would come
+			// back as if it were this owner's text.
+			return String();
 		}
 	}
 

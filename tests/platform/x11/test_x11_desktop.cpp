@@ -10,8 +10,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
+#include <thread>
 
 namespace QV_TEST_UNIT {
 
@@ -103,6 +106,49 @@ TEST_F(X11Clipboard, ReadsOtherOwnersAndFallsBack) {
 		EXPECT_EQ(x11_os()->get_clipboard(), expected) << c.text;
 		x11_os()->kill(pid);
 	}
+}
+
+// An owner that refuses every target reads as no text, not as the paste
+// before it, which the game window's property still holds. The refusing
+// owner answers on a thread of its own while the game waits for it.
+TEST_F(X11Clipboard, ARefusalAfterAPasteReadsAsNoText) {
+	OS::ProcessID pid = own_selection_with_xclip("clipboard", "the earlier paste", nullptr);
+	EXPECT_EQ(x11_os()->get_clipboard(), "the earlier paste");
+	x11_os()->kill(pid);
+	PeerClient refuser;
+	const Window w = refuser.create_window();
+	const Atom clipboard = refuser.atom("CLIPBOARD");
+	XSetSelectionOwner(refuser.display, clipboard, w, CurrentTime);
+	XSetSelectionOwner(refuser.display, XA_PRIMARY, w, CurrentTime);
+	XSync(refuser.display, False);
+	std::atomic<bool> done(false);
+	std::atomic<int> refused(0);
+	std::thread answering([&]() {
+		while (!done.load()) {
+			XEvent e;
+			if (!XCheckTypedWindowEvent(refuser.display, w, SelectionRequest, &e)) {
+				// Until the request comes in (or the test is done).
+				struct pollfd pfd = { ConnectionNumber(refuser.display), POLLIN, 0 };
+				poll(&pfd, 1, 10);
+				XEventsQueued(refuser.display, QueuedAfterReading);
+				continue;
+			}
+			XEvent answer = {};
+			answer.xselection.type = SelectionNotify;
+			answer.xselection.requestor = e.xselectionrequest.requestor;
+			answer.xselection.selection = e.xselectionrequest.selection;
+			answer.xselection.target = e.xselectionrequest.target;
+			answer.xselection.property = None;
+			answer.xselection.time = e.xselectionrequest.time;
+			XSendEvent(refuser.display, e.xselectionrequest.requestor, False, 0, &answer);
+			XFlush(refuser.display);
+			refused++;
+		}
+	});
+	EXPECT_EQ(x11_os()->get_clipboard(), "");
+	done = true;
+	answering.join();
+	EXPECT_GT(refused.load(), 0);
 }
 
 TEST_F(X11Clipboard, OwnerThatNeverAnswersDoesNotFreezeTheGame) {
