@@ -324,26 +324,35 @@ TEST(PackedData, AnEntryCutShortServesWhatTheFileHolds) {
 	EXPECT_EQ(capture.count(), 0u);
 }
 
+// Packs p_entries and one entry per path (its bytes: p_prefix and the path)
+// as p.pck and adds it; every path then opens by its exact text to its bytes.
+template <size_t N>
+bool add_pack_reading_as_named(TempDir &p_dir, PackedData &p_packs, std::vector<Entry> p_entries, const char *const (&p_paths)[N], const std::string &p_prefix) {
+	for (const char *p : p_paths) {
+		p_entries.push_back({ p, p_prefix + p });
+	}
+	PackLayout layout;
+	p_dir.write("p.pck", layout.build(p_entries));
+	if (!p_packs.add_pack(p_dir.str("p.pck"), true, 0)) {
+		return false;
+	}
+	for (const char *p : p_paths) {
+		EXPECT_EQ(read_file(p), p_prefix + p) << p;
+	}
+	return true;
+}
+
 // Paths with an empty, "." or ".." component open by their exact text and
 // stay out of the folder tree, so a recursive listing of it ends.
 TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsOpenByTheirTextAndAreNotListed) {
 	TempDir dir;
 	const char *unlisted[] = { "res://../escape.txt", "res://a/../b.txt", "res://./c.txt", "res://a//d.txt", "res:///e.txt", "/etc/passwd", "", "res://" };
 	std::vector<Entry> entries = { { "res://ok/fine.txt", "fine" }, { "res://folder/", "" } };
-	for (const char *p : unlisted) {
-		entries.push_back({ p, std::string("bad ") + p });
-	}
-	PackLayout layout;
-	dir.write("p.pck", layout.build(entries));
-
 	ErrorCapture capture;
 	PackedData packs;
-	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
+	ASSERT_TRUE(add_pack_reading_as_named(dir, packs, entries, unlisted, "bad "));
 	EXPECT_EQ(read_file("res://ok/fine.txt"), "fine");
 	EXPECT_TRUE(packs.has_path("res://folder/")); // a folder entry
-	for (const char *p : unlisted) {
-		EXPECT_EQ(read_file(p), std::string("bad ") + p) << p;
-	}
 	EXPECT_FALSE(packs.has_path("res://a/d.txt")); // the exact text only
 	EXPECT_EQ(capture.count(), 0u) << capture.last();
 
@@ -385,18 +394,9 @@ TEST(PackedData, BackslashNamesAreListedUnlessAFolderLeadsBackUp) {
 		"res://d4/.\\/n.txt", // ".\" stays in d4
 		"res://d5/e\\..\\../o.txt", // "e\..\.." enters the root
 	};
-	std::vector<Entry> entries;
-	for (const char *p : paths) {
-		entries.push_back({ p, std::string("data ") + p });
-	}
-	PackLayout layout;
-	dir.write("p.pck", layout.build(entries));
 	ErrorCapture capture;
 	PackedData packs;
-	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
-	for (const char *p : paths) {
-		EXPECT_EQ(read_file(p), std::string("data ") + p) << p;
-	}
+	ASSERT_TRUE(add_pack_reading_as_named(dir, packs, {}, paths, "data "));
 
 	// Walked the way a recursive listing walks: into each folder by its
 	// name, and back by the path it was entered from.
