@@ -26,8 +26,7 @@ QVScriptDataType QVScriptCompiler::_qvtype_from_datatype(const P::DataType &p_da
 		case P::DataType::SCRIPT:
 		case P::DataType::QVSCRIPT:
 			result.kind = p_datatype.kind == P::DataType::SCRIPT ? QVScriptDataType::SCRIPT : QVScriptDataType::QVSCRIPT;
-			result.script_type_ref = p_datatype.script_type;
-			result.script_type = result.script_type_ref.ptr();
+			result.script_type = p_datatype.script_type.ptr();
 			result.native_type = result.script_type ? result.script_type->get_instance_base_type() : StringName();
 			break;
 		case P::DataType::CLASS: {
@@ -50,15 +49,19 @@ QVScriptDataType QVScriptCompiler::_qvtype_from_datatype(const P::DataType &p_da
 				return QVScriptDataType();
 			}
 			result.script_type = script;
-			if (script != p_owner) {
-				result.script_type_ref = Ref<Script>(script);
-			}
 			result.native_type = script->get_instance_base_type();
 			break;
 		}
 		default:
 			ERR_PRINT("Parser bug: converting unresolved type.");
 			return QVScriptDataType();
+	}
+	// The owner outlives the types of its own members and functions; a
+	// strong reference to itself would keep it alive forever. A script type
+	// can name the owner by its class name or, through a constant of
+	// another script, as a SCRIPT or QVSCRIPT type.
+	if (result.script_type && result.script_type != p_owner) {
+		result.script_type_ref = Ref<Script>(result.script_type);
 	}
 	return result;
 }
