@@ -37,7 +37,13 @@ void Tween::_add_pending_command(StringName p_key, const Variant &p_arg1, const 
 }
 
 void Tween::_process_pending_commands() {
-	// Taken off first: a replayed command that finds the tween busy queues itself again.
+	// Taken off before the replay. A replayed command can run code that
+	// walks the records (a getter calling reset_all, say) and so has a
+	// command issued while the tween is busy, queued after the ones being
+	// replayed. It answered true, so emptying the queue after the replay
+	// would lose it; running it in this same replay would never end when
+	// each replayed command has the next one issued. It waits in the fresh
+	// queue for the next step, as every command issued during a walk does.
 	List<PendingCommand> commands = pending_commands;
 	pending_commands.clear();
 	for (List<PendingCommand>::Element *E = commands.front(); E; E = E->next()) {
