@@ -32,6 +32,9 @@ int _path_id(Node *p_node, Map<Node *, int> &nodepath_map) {
 }
 
 // Whether a stored value counts as the property's default.
+// Equal by type as well as by value: a value the evaluator calls equal to
+// the default but of another type (1.0 against a default of 1) is stored,
+// as left out it would come back from the scene as the default's type.
 bool _is_default(const Node *p_node, const StringName &p_class, const StringName &p_name, const Variant &p_value) {
 	const Variant def = ClassDB::class_get_default_property_value(p_class, p_name);
 	if (def.get_type() != Variant::NIL && p_value == def) {
