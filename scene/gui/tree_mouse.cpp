@@ -381,14 +381,15 @@ int Tree::_row_hit(const Point2i &p_pos, int p_x_ofs, int p_y_ofs, bool p_double
 		int w = get_column_width(i);
 		int merged = 0;
 		if (p_item->cells[i].expand_right) {
-			w += cache.hseparation;
+			// A separation with each column taken over; with none taken
+			// the cell keeps its own column, as it is drawn.
 			while (i + merged + 1 < columns.size()) {
 				const TreeItem::Cell &next = p_item->cells[i + merged + 1];
 				if (next.editable || next.mode != TreeItem::CELL_MODE_STRING || !next.text.empty() || next.icon.is_valid()) {
 					break;
 				}
 				merged++;
-				w += get_column_width(i + merged);
+				w += cache.hseparation + get_column_width(i + merged);
 			}
 		}
 		if (x > w) {
