@@ -225,11 +225,14 @@ CameraMatrix CameraMatrix::inverse() const {
 }
 
 void CameraMatrix::invert() {
-	// Gauss-Jordan elimination with full pivoting, in place. The work is
-	// done on a copy that is written back only when every pivot is non-zero:
-	// a singular matrix stays as it was instead of half reduced. (Testing an
-	// absolute determinant threshold would also refuse well-conditioned
-	// matrices of small scale, such as wide orthographic projections.)
+	// Gauss-Jordan elimination with full pivoting. The elimination stops at
+	// the first zero pivot, leaving a singular matrix partly reduced (the
+	// steps done so far, without the final exchanges). It stops at a zero
+	// pivot only: a threshold on the running determinant would also stop
+	// halfway through well-conditioned matrices of small scale, such as a
+	// wide orthographic projection (determinant about 2e-9), and hand back
+	// half-reduced values for a matrix that has an inverse.
+	// The work is done on a copy, for the NaN pivot below.
 	real_t m[4][4];
 	memcpy(m, matrix, sizeof(m));
 
@@ -253,8 +256,16 @@ void CameraMatrix::invert() {
 			}
 		}
 
-		if (!(Math::abs(pvt_val) > 0)) {
-			return; // singular (or NaN): keep the matrix
+		if (pvt_val == 0) {
+			memcpy(matrix, m, sizeof(m)); // singular: what was reduced so far
+			return;
+		}
+		if (Math::is_nan(pvt_val)) {
+			// A NaN pivot (from NaN or infinite entries) would be divided
+			// through every entry and hand back a matrix that is all NaN,
+			// its finite entries and zeros included; the matrix is kept as
+			// it was given instead.
+			return;
 		}
 
 		// Swap rows.

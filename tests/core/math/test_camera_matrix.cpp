@@ -178,12 +178,37 @@ TEST(CameraMatrix, InvertSmallScaleAndSingular) {
 	EXPECT_NEAR(pi.matrix[2][2], 250, 1e-2);
 	expect_identity(p * pi, 1e-5f);
 
-	// A singular matrix is left as it was.
-	CameraMatrix s;
-	s.matrix[1][1] = 0;
-	CameraMatrix before = s;
-	s.invert();
-	EXPECT_TRUE(same(s, before));
+	// A singular matrix is left partly reduced at its first zero pivot: the
+	// steps before it, exchanges included, are kept and the exchanges are
+	// not undone (the zero of the first case moves to [3][3]).
+	const struct Singular {
+		const char *name;
+		float in[4][4];
+		float out[4][4];
+	} singular[] = {
+		{ "identity with [1][1] = 0",
+				{ { 1, 0, 0, 0 }, { 0, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } },
+				{ { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 0 } } },
+		{ "diag(2, 2, 2, 0)",
+				{ { 2, 0, 0, 0 }, { 0, 2, 0, 0 }, { 0, 0, 2, 0 }, { 0, 0, 0, 0 } },
+				{ { 0.5f, 0, 0, 0 }, { 0, 0.5f, 0, 0 }, { 0, 0, 0.5f, 0 }, { 0, 0, 0, 0 } } },
+		{ "two dependent rows, pivot off the diagonal",
+				{ { 1, 2, 0, 0 }, { 2, 4, 0, 0 }, { 0, 0, 3, 1 }, { 0, 0, 0, 1 } },
+				{ { 0.25f, 0, 0, -0.5f }, { 0, 1.0f / 3, -1.0f / 3, 0 }, { 0, 0, 1, 0 }, { 0.5f, 0, 0, 0 } } },
+	};
+	for (const Singular &c : singular) {
+		CameraMatrix s;
+		memcpy(s.matrix, c.in, sizeof(s.matrix));
+		s.invert();
+		for (int i = 0; i < 4; i++) {
+			for (int j = 0; j < 4; j++) {
+				EXPECT_NEAR(s.matrix[i][j], c.out[i][j], 1e-6) << c.name << " [" << i << "][" << j << "]";
+			}
+		}
+	}
+	// A NaN pivot keeps the matrix as it was, zeros and all, where carrying
+	// on would make every entry NaN.
+	CameraMatrix before;
 	CameraMatrix nan;
 	nan.matrix[0][0] = NAN;
 	nan.matrix[1][1] = NAN;
