@@ -98,6 +98,11 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 			area = Rect2i(0, 0, cube->size, cube->size);
 		} else if (light->type == RedoruRezize::LIGHT_OMNI) {
 			state.shadow_dual_paraboloid = true;
+			// Two halves, passes 0 and 1. Any other pass draws into half 1:
+			// offset by the pass itself, pass 2 would clear and draw past
+			// the light's slot, over the next slot of its row or of the
+			// quadrant below (another light's shadow), and pass -1 over the
+			// one on the other side.
 			area = gles2_paraboloid_half(slot_x, slot_y, side, p_pass == 0 ? 0 : 1, light->omni_shadow_detail);
 			state.dual_paraboloid_direction = p_pass == 0 ? 1.0f : -1.0f;
 			flip = p_pass == 1;

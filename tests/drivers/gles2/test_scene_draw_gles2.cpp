@@ -1067,6 +1067,54 @@ TEST_F(GLES2SceneDrawTest, ShadowPassGuardsNameWhatIsMissingAndDrawNothing) {
 	storage->free(light);
 }
 
+// Each pass of a dual-paraboloid light clears and draws one half of its
+// slot; a pass the scene server never makes (2, -1) stays in the slot
+// instead of clearing the next light's.
+TEST_F(GLES2SceneDrawTest, ParaboloidPassesStayInTheirLightsSlot) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID light = storage->light_create(RedoruRezize::LIGHT_OMNI);
+	storage->light_omni_set_shadow_mode(light, RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID);
+	const RID li = scene->light_instance_create(light);
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 1024);
+	for (int q = 0; q < 4; q++) {
+		scene->shadow_atlas_set_quadrant_subdivision(atlas, q, 2); // slots of 256 side by side
+	}
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 1.0f, 1));
+	const uint32_t key = scene->shadow_atlas_owner.get_or_null(atlas)->shadow_owners[li];
+	const int q = int(key >> Scene::ShadowAtlas::QUADRANT_SHIFT) & 3, slot = int(key & Scene::ShadowAtlas::SHADOW_INDEX_MASK);
+	const int side = 256, x = (q & 1) * 512 + (slot % 2) * side, y = (q >> 1) * 512 + (slot / 2) * side;
+	const struct Case {
+		RedoruRezize::LightOmniShadowDetail detail;
+		int pass;
+		int half; // the half of the slot drawn into
+	} cases[] = {
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL, 0, 0 },
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL, 1, 1 },
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL, 2, 1 },
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL, -1, 1 },
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL, 0, 0 },
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL, 1, 1 },
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL, 2, 1 }, // offset by the pass: the next slot of the row
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL, -1, 1 },
+	};
+	for (const Case &c : cases) {
+		storage->light_omni_set_shadow_detail(light, c.detail);
+		scene->render_shadow(li, atlas, c.pass, nullptr, 0);
+		const bool horizontal = c.detail == RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL;
+		const std::vector<int> want = horizontal ? std::vector<int>{ x, y + c.half * side / 2, side, side / 2 } : std::vector<int>{ x + c.half * side / 2, y, side / 2, side };
+		GLint vp[4] = {}, scissor[4] = {};
+		GLLoader::gl.GetIntegerv(GL_VIEWPORT, vp);
+		GLLoader::gl.GetIntegerv(GL_SCISSOR_BOX, scissor); // the rectangle cleared
+		EXPECT_EQ(std::vector<int>(vp, vp + 4), want) << (horizontal ? "horizontal" : "vertical") << ", pass " << c.pass;
+		EXPECT_EQ(std::vector<int>(scissor, scissor + 4), want) << (horizontal ? "horizontal" : "vertical") << ", pass " << c.pass;
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+	scene->free(li);
+	scene->free(atlas);
+	storage->free(light);
+}
+
 TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const double pi = 3.14159265358979;

@@ -217,7 +217,11 @@ TEST_F(Scene3DShadows, OmniShadowsAreCubesOrParaboloids) {
 		flush();
 		view_with_shadows(cam);
 		ASSERT_EQ(renderer().shadow_transforms.size(), 2) << c.mode;
+		// The renderer finds the half of the slot from the pass: it is
+		// given passes 0 and 1 only.
+		ASSERT_EQ(renderer().shadow_draws.size(), 2) << c.mode;
 		for (int p = 0; p < 2; p++) {
+			EXPECT_EQ(renderer().shadow_draws[p].pass, p);
 			EXPECT_EQ(renderer().shadow_transforms[p].pass, p);
 			EXPECT_EQ(renderer().shadow_transforms[p].far, 5);
 			EXPECT_EQ(renderer().shadow_transforms[p].transform, at(0, 0, -20));
