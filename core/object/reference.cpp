@@ -168,7 +168,9 @@ void Reference::delete_unreferenced(Reference *p_object) {
 // and never with init_ref(): an object no holder has taken yet keeps its
 // construction count through the conversion, so giving the count back never
 // frees it. An object freed since the value was made reads as null; one being
-// released (count 0) refuses the count.
+// released (count 0) refuses the count. Taking the counted form only would
+// make a bare value (instance_from_id gives one) read as none: a texture set
+// from it would be set to no texture.
 Reference *_take_variant_reference(const Variant &p_variant) {
 	Reference *held = Object::cast_to<Reference>(p_variant.operator Object *());
 	if (held && held->reference()) {
