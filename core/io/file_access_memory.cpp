@@ -39,6 +39,8 @@ void FileAccessMemory::seek(uint64_t p_position) {
 
 void FileAccessMemory::seek_end(int64_t p_position) {
 	ERR_FAIL_COND(!data);
+	// Held to the position's range: cut to 32 bits, a position far past the
+	// end would land back inside the data (2^32 - 2 past 4 bytes at byte 2).
 	int64_t p = (int64_t)length + p_position;
 	pos = (int)CLAMP(p, (int64_t)INT_MIN, (int64_t)INT_MAX);
 }

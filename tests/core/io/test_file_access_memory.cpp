@@ -38,6 +38,11 @@ TEST(FileAccessMemory, ReadsPastTheEndAdvanceByTheRequestedCount) {
 	f.seek_end(-10); // before the start: nothing to read
 	EXPECT_EQ(f.get_8(), 0);
 	EXPECT_EQ(f.get_buffer(dst, 2), 0);
+	// Far past the end is past the end, not back inside the data where the
+	// position's low 32 bits would point.
+	f.seek_end((int64_t(1) << 32) - 2);
+	EXPECT_EQ(f.get_8(), 0);
+	EXPECT_TRUE(f.eof_reached());
 }
 
 TEST(FileAccessMemory, WritesStayInsideTheBuffer) {
