@@ -22,7 +22,7 @@ const float CSG_EPSILON = 1e-5;
 // side. Faces that cross each other within the face make far more, and more
 // the more there are, since each crossing a new segment finds is collapsed
 // onto the segment's ends and cut again: fins crossing fins, 20 a side make
-// 38 pieces per fin, 40 a side 3600 (300000 pieces, minutes of work).
+// 14 pieces per fin, 40 a side 263 (21000 pieces).
 const int64_t CSG_PIECES_PER_FACE_MET = 64;
 
 Vector3 csg_face_normal(const Vector3 &p_0, const Vector3 &p_1, const Vector3 &p_2) {
@@ -808,9 +808,11 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 			continue;
 		}
 		// A dropped sliver leaves its far corners hanging on neighbours'
-		// edges: split those edges there. After a split the two new triangles
-		// are tested again, so later points can still act on them; a point
-		// already a corner never acts twice, which bounds the loop.
+		// edges: split those edges there. One point acts on a triangle, and
+		// testing goes on past the two new ones. Testing them again lets the
+		// points split each other's new triangles over and over: the pieces
+		// then overlap, covering the face many times, until the piece limit
+		// stops the cut.
 		int j = 0;
 		while (j < faces.size() && !_too_many_pieces()) {
 			bool removed = false;
@@ -849,7 +851,9 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 					break;
 				}
 			}
-			if (!removed && !split) {
+			if (split) {
+				j += 2;
+			} else if (!removed) {
 				j++;
 			}
 		}

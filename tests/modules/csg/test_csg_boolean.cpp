@@ -271,8 +271,8 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 // One face crossed by two sets of fins that cross each other: the cut
 // collapses each crossing a new fin finds and cuts again, so the pieces grow
 // far faster than the fins that meet the face (uncut, these 80 fins make
-// some 300000 pieces, and the merge takes minutes). Past the piece limit the
-// cut stops with a report, and the merge still gives a result.
+// some 21000 pieces of it). Past the piece limit the cut stops with a
+// report, and the merge still gives a result.
 TEST_F(CSGBooleanTest, AFaceCutIntoMorePiecesThanTheLimitStops) {
 	PoolVector<Vector3> sheet;
 	for (const Vector3 &p : { Vector3(-10, -10, 0), Vector3(-10, 50, 0), Vector3(50, -10, 0) }) {

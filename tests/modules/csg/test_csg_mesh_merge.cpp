@@ -185,6 +185,55 @@ TEST_F(CSGMeshMergeTest, APointBesideAThinPieceLeavesItWhole) {
 	csg_expect_covers(cut, 2.0);
 }
 
+// Thirteen faces crossing the face and one another. Collapsing the
+// crossings found along a segment onto its ends drops slivers whose far
+// corners are left on neighbouring edges, and each such corner splits the
+// triangle there once. Splitting the new triangles again let the corners
+// split each other's pieces until the piece limit stopped the cut: some 760
+// pieces covering the face nine times over, and a merge with gaps.
+TEST_F(CSGMeshMergeTest, CornersLeftByACollapseSplitEachTriangleOnce) {
+	CSGBrush face;
+	PoolVector<Vector3> fv;
+	for (const Vector3 &p : { Vector3(0, -1, -1), Vector3(0, 1, -1), Vector3(0, 1, 1) }) {
+		fv.push_back(p);
+	}
+	face.build_from_faces(fv, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	const Vector3 crossing[] = {
+		Vector3(-1.18272114f, 0.665128946f, -1.01018238f), Vector3(-0.867439985f, 0.54767108f, -0.109845638f), Vector3(-0.618681073f, 0.239271641f, -0.506169856f),
+		Vector3(-0.418968618f, -0.479979336f, -0.767596602f), Vector3(0.417614698f, 1.17199612f, 1.05565763f), Vector3(-0.733946323f, 0.103245974f, 0.150076389f),
+		Vector3(-0.358924925f, -0.449285746f, 0.627966046f), Vector3(-1.01855588f, -0.549112439f, 0.810840607f), Vector3(0.729111791f, -0.577294469f, -0.509052634f),
+		Vector3(-0.643903375f, 0.93188262f, -0.586498022f), Vector3(0.50692451f, -0.249844193f, 1.1617527f), Vector3(0.430098772f, 0.128410578f, 0.840487003f),
+		Vector3(-0.308728635f, 0.995919466f, -0.316634059f), Vector3(0.585660458f, -0.199476719f, -0.0259062052f), Vector3(-0.491605163f, 0.36617434f, -1.17103851f),
+		Vector3(1.19508362f, 0.267247677f, -0.50433749f), Vector3(1.00411487f, 0.687479615f, -0.428741872f), Vector3(1.11517406f, -0.0921280384f, -1.13650095f),
+		Vector3(0.537547588f, -0.307519853f, -0.60796839f), Vector3(-0.555051327f, 0.142764091f, -0.0155018568f), Vector3(-0.66384393f, -0.575927436f, 0.720772862f),
+		Vector3(-1.01371753f, 0.385499597f, 0.560403705f), Vector3(0.686803579f, 0.836187601f, -0.488331497f), Vector3(-1.01339996f, 0.0364480019f, -1.11862838f),
+		Vector3(-0.446727157f, -0.871684372f, -0.379714608f), Vector3(-0.330722868f, 0.218247414f, -0.320376515f), Vector3(-0.514820695f, 0.383889675f, -0.211000383f),
+		Vector3(0.13842535f, -0.133236051f, 0.303524375f), Vector3(-1.18449509f, -0.781865597f, 0.858515263f), Vector3(0.543686032f, 0.666144252f, -0.609574318f),
+		Vector3(0.58481741f, 0.482078433f, -0.605930328f), Vector3(-0.191844583f, 0.876255035f, 0.962556601f), Vector3(-0.781629562f, 0.617779255f, -0.109336019f),
+		Vector3(-0.498769522f, -0.172714829f, 0.369959235f), Vector3(0.776693463f, -0.385837555f, -0.226283014f), Vector3(0.48572731f, 0.514660954f, 0.790824413f),
+		Vector3(-0.0730992556f, 0.676962256f, -0.542674363f), Vector3(0.0295255184f, -0.352285922f, 1.01170826f), Vector3(-0.237225473f, -0.46656549f, -0.860697985f),
+	};
+	PoolVector<Vector3> ov;
+	for (const Vector3 &p : crossing) {
+		ov.push_back(p);
+	}
+	CSGBrush others;
+	others.build_from_faces(ov, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	ASSERT_EQ(others.faces.size(), 13);
+
+	CSGBrushOperation::Build2DFaces cut(face, 0, 0.001);
+	for (int i = 0; i < others.faces.size(); i++) {
+		cut.insert(others, i);
+	}
+	EXPECT_FALSE(cut.overflowed);
+	csg_expect_covers(cut, 2.0);
+
+	CSGBrush result;
+	CSGBrushOperation().merge_brushes(CSGBrushOperation::OPERATION_UNION, face, others, result, 0.001);
+	EXPECT_GT(result.faces.size(), 0);
+	EXPECT_FALSE(errors.has("CSG face cut stopped at its piece limit; the result may have gaps."));
+}
+
 TEST_F(CSGMeshMergeTest, SortedSegmentListRefusesUnknownVertices) {
 	CSGBrush face = csg_box(Vector3(), Vector3(1, 1, 1));
 	CSGBrushOperation::Build2DFaces cut(face, 0, 0.001);
