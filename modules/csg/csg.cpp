@@ -22,7 +22,7 @@ const float CSG_EPSILON = 1e-5;
 // side. Faces that cross each other within the face make far more, and more
 // the more there are, since each crossing a new segment finds is collapsed
 // onto the segment's ends and cut again: fins crossing fins, 20 a side make
-// 14 pieces per fin, 40 a side 263 (21000 pieces).
+// 17 pieces per fin, 40 a side 82 (6600 pieces).
 const int64_t CSG_PIECES_PER_FACE_MET = 64;
 
 Vector3 csg_face_normal(const Vector3 &p_0, const Vector3 &p_1, const Vector3 &p_2) {
@@ -776,6 +776,30 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 					break;
 				}
 			}
+		}
+
+		// Fanned out from the outer end, a triangle whose far edge faces away
+		// from that end turns over; a finely divided face lying on this one
+		// leaves such triangles round the vertex. The turned piece and the
+		// pieces it lies on cover that part of the face twice, the inside test
+		// passes them all, and a union with a solid flush beside this one
+		// keeps faces inside it, on the plane they share. A vertex whose
+		// collapse would turn a triangle over stays where it is: its
+		// triangles already follow the cut.
+		bool turns = false;
+		for (uint32_t t = 0; t < around.size() && !turns; t++) {
+			const Face2D &f = faces[around[t]];
+			const int q1 = f.corners[(around_corner[t] + 1) % 3];
+			const int q2 = f.corners[(around_corner[t] + 2) % 3];
+			if (q1 == outer || q2 == outer) {
+				continue;
+			}
+			const Vector2 seg1[2] = { vertices[q1].point, vertices[outer].point };
+			const Vector2 seg2[2] = { vertices[q2].point, vertices[outer].point };
+			turns = !are_segements_parallel(seg1, seg2, snap_sq) && csg_area2(vertices[outer].point, vertices[q1].point, vertices[q2].point) < 0;
+		}
+		if (turns) {
+			continue;
 		}
 
 		LocalVector<int> recorded;

@@ -24,6 +24,24 @@ protected:
 		out.copy_from(p_brush, p_xform);
 		return out;
 	}
+	// The cube mesh of size 2, each side divided p_divisions times, at p_at.
+	static CSGBrush cube_mesh(int p_divisions, const Vector3 &p_at = Vector3()) {
+		Ref<CubeMesh> cube;
+		cube.instance();
+		cube->set_subdivide_width(p_divisions);
+		cube->set_subdivide_height(p_divisions);
+		cube->set_subdivide_depth(p_divisions);
+		const Array arrays = cube->get_mesh_arrays();
+		const PoolVector<Vector3> points = arrays[Mesh::ARRAY_VERTEX];
+		const PoolVector<int> indices = arrays[Mesh::ARRAY_INDEX];
+		PoolVector<Vector3> corners;
+		for (int i = 0; i < indices.size(); i++) {
+			corners.push_back(points[indices[i]] + p_at);
+		}
+		CSGBrush mesh;
+		mesh.build_from_faces(corners, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+		return mesh;
+	}
 };
 
 struct CSGMergeCase {
@@ -271,7 +289,7 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 // One face crossed by two sets of fins that cross each other: the cut
 // collapses each crossing a new fin finds and cuts again, so the pieces grow
 // far faster than the fins that meet the face (uncut, these 80 fins make
-// some 21000 pieces of it). Past the piece limit the cut stops with a
+// some 6600 pieces of it). Past the piece limit the cut stops with a
 // report, and the merge still gives a result.
 TEST_F(CSGBooleanTest, AFaceCutIntoMorePiecesThanTheLimitStops) {
 	PoolVector<Vector3> sheet;
@@ -302,24 +320,30 @@ TEST_F(CSGBooleanTest, AFaceCutIntoMorePiecesThanTheLimitStops) {
 // each side of the box meets 4232 faces in its plane and is cut along all
 // of them, and the union is the box again.
 TEST_F(CSGBooleanTest, AFlushFinelyCutMeshIsCutFully) {
-	Ref<CubeMesh> cube;
-	cube.instance();
-	cube->set_subdivide_width(45);
-	cube->set_subdivide_height(45);
-	cube->set_subdivide_depth(45);
-	const Array arrays = cube->get_mesh_arrays();
-	const PoolVector<Vector3> points = arrays[Mesh::ARRAY_VERTEX];
-	const PoolVector<int> indices = arrays[Mesh::ARRAY_INDEX];
-	PoolVector<Vector3> corners;
-	for (int i = 0; i < indices.size(); i++) {
-		corners.push_back(points[indices[i]]);
-	}
-	CSGBrush mesh;
-	mesh.build_from_faces(corners, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
-	const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, csg_box(Vector3(-1, -1, -1), Vector3(1, 1, 1)), mesh);
+	const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, csg_box(Vector3(-1, -1, -1), Vector3(1, 1, 1)), cube_mesh(45));
 	EXPECT_TRUE(csg_is_closed(u));
 	EXPECT_NEAR(csg_volume(u), 8.0, 1e-4);
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+// A box united with a cube mesh of its size beside it, sharing the plane
+// x = 1. Where the mesh's squares crowd the box's side, collapsing the
+// crossings along a cut onto its ends turned pieces of that side over; they
+// and the pieces they lay on passed the inside test, so the union kept faces
+// on the shared plane inside it (30 at 7 divisions, 61 at 10) and was open.
+TEST_F(CSGBooleanTest, AUnionWithADividedMeshBesideItKeepsNothingBetweenThem) {
+	for (int divisions : { 7, 10, 12 }) {
+		SCOPED_TRACE(divisions);
+		const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, csg_box(Vector3(-1, -1, -1), Vector3(1, 1, 1)), cube_mesh(divisions, Vector3(2, 0, 0)));
+		int between = 0;
+		for (int i = 0; i < u.faces.size(); i++) {
+			const Vector3 *v = u.faces[i].vertices;
+			between += std::fabs(v[0].x - 1) < 1e-4 && std::fabs(v[1].x - 1) < 1e-4 && std::fabs(v[2].x - 1) < 1e-4;
+		}
+		EXPECT_EQ(between, 0);
+		EXPECT_TRUE(csg_is_closed(u));
+		EXPECT_NEAR(csg_volume(u), 16.0, 1e-4);
+	}
 }
 
 } // namespace QV_TEST_UNIT
