@@ -786,17 +786,27 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 		// keeps faces inside it, on the plane they share. A vertex whose
 		// collapse would turn a triangle over stays where it is: its
 		// triangles already follow the cut.
+		// The far corners of triangle t round the vertex, and whether its
+		// edges to the outer end lie on one line; false for one holding that end.
+		const auto far_corners = [&](uint32_t t, int &r_q1, int &r_q2, bool &r_parallel) {
+			const Face2D &f = faces[around[t]];
+			r_q1 = f.corners[(around_corner[t] + 1) % 3];
+			r_q2 = f.corners[(around_corner[t] + 2) % 3];
+			if (r_q1 == outer || r_q2 == outer) {
+				return false;
+			}
+			const Vector2 seg1[2] = { vertices[r_q1].point, vertices[outer].point };
+			const Vector2 seg2[2] = { vertices[r_q2].point, vertices[outer].point };
+			r_parallel = are_segements_parallel(seg1, seg2, snap_sq);
+			return true;
+		};
 		bool turns = false;
 		for (uint32_t t = 0; t < around.size() && !turns; t++) {
-			const Face2D &f = faces[around[t]];
-			const int q1 = f.corners[(around_corner[t] + 1) % 3];
-			const int q2 = f.corners[(around_corner[t] + 2) % 3];
-			if (q1 == outer || q2 == outer) {
-				continue;
+			int q1, q2;
+			bool parallel;
+			if (far_corners(t, q1, q2, parallel)) {
+				turns = !parallel && csg_area2(vertices[outer].point, vertices[q1].point, vertices[q2].point) < 0;
 			}
-			const Vector2 seg1[2] = { vertices[q1].point, vertices[outer].point };
-			const Vector2 seg2[2] = { vertices[q2].point, vertices[outer].point };
-			turns = !are_segements_parallel(seg1, seg2, snap_sq) && csg_area2(vertices[outer].point, vertices[q1].point, vertices[q2].point) < 0;
 		}
 		if (turns) {
 			continue;
@@ -804,15 +814,12 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 
 		LocalVector<int> recorded;
 		for (uint32_t t = 0; t < around.size(); t++) {
-			const Face2D &f = faces[around[t]];
-			const int q1 = f.corners[(around_corner[t] + 1) % 3];
-			const int q2 = f.corners[(around_corner[t] + 2) % 3];
-			if (q1 == outer || q2 == outer) {
+			int q1, q2;
+			bool parallel;
+			if (!far_corners(t, q1, q2, parallel)) {
 				continue;
 			}
-			const Vector2 seg1[2] = { vertices[q1].point, vertices[outer].point };
-			const Vector2 seg2[2] = { vertices[q2].point, vertices[outer].point };
-			if (!are_segements_parallel(seg1, seg2, snap_sq)) {
+			if (!parallel) {
 				const Face2D replacement = _piece(outer, q1, q2);
 				faces.push_back(replacement);
 			} else {
