@@ -7,9 +7,10 @@
 // what is held; a Nil value is never stored (setting Nil erases the key).
 //
 // Object(...) values of any class are made again from their class and
-// properties, as save writes them, with no script; a plain object (a Node,
-// say) is the caller's to free. Files are often user-editable (settings
-// in user://), so a "Resource(path)" value loads only a game file (res://);
+// properties, as save writes them, with no script; a script written as a
+// value (or inside one) reads as null, so code never comes from the file.
+// A plain object (a Node, say) is the caller's to free. Files are often
+// user-editable (settings in user://), so a "Resource(path)" value loads only a game file (res://);
 // any other path fails to parse unless the caller allows resource loading
 // from anywhere; values nest at most as deep as the text reader allows. save reports a write or close that failed,
 // so settings are never lost silently. No file stays open between calls and

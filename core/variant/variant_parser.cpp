@@ -22,6 +22,9 @@ struct Reader {
 	int &line;
 	String &err;
 	VariantParser::ResourceParser *res_parser;
+	// Inside an object being dropped (ResourceParser::drop_script_objects):
+	// its text is read through, and no Object() in it makes anything.
+	bool dropping = false;
 
 	Error token(Token &r_token) { return VariantParser::get_token(stream, r_token, line, err); }
 	// Sets the error text; gives p_err.
@@ -253,6 +256,17 @@ Error Reader::object(const String &p_id, int p_kind, Token &token, Variant &r_va
 	if (p_depth >= VariantParser::MAX_NESTING) {
 		return fail("Too deeply nested value");
 	}
+	// A script from such text would be code from outside, run once the
+	// value is used; it reads as null, and so does every object named in
+	// its text: made and dropped with it, a plain one would be nobody's.
+	if (dropping || (res_parser->drop_script_objects && VariantParser::makes_script(type))) {
+		const bool outer = dropping;
+		dropping = true;
+		const Error e = object_properties(nullptr, token, p_depth);
+		dropping = outer;
+		r_value = Variant();
+		return e;
+	}
 
 	Object *obj = ClassDB::instance(type);
 	if (!obj) {
@@ -283,7 +297,8 @@ Error Reader::object(const String &p_id, int p_kind, Token &token, Variant &r_va
 	return OK;
 }
 
-// The properties of an Object() value after its class, through the ')'.
+// The properties of an Object() value after its class, through the ')';
+// read through and set nowhere without p_obj.
 Error Reader::object_properties(Object *p_obj, Token &token, int p_depth) {
 	this->token(token);
 	if (token.kind != VariantParser::TOKEN_COMMA) {
@@ -306,7 +321,7 @@ Error Reader::object_properties(Object *p_obj, Token &token, int p_depth) {
 				// the resource cache, where a later load of that path takes it.
 				// Text the caller trusts with scripts (a file of the game's own,
 				// which names any class and script anyway) sets both.
-				if (res_parser->allow_scripts || (key != "script" && key != "resource_path")) {
+				if (p_obj && (res_parser->allow_scripts || (key != "script" && key != "resource_path"))) {
 					p_obj->set(key, p_value);
 				}
 			});
@@ -767,14 +782,37 @@ void VariantParser::set_game_path_test(GamePathTest p_test) {
 
 void VariantParser::set_up_outside_text(ResourceParser &r_parser) {
 	// The objects the writer writes (a game's input events, say) read back;
-	// their "script" entries never come from the text. Only counted ones: a
-	// plain object named by the text would be made on every read and owned
-	// by nobody.
+	// their "script" entries never come from the text, nor does a script
+	// held anywhere else in a value. Only counted ones: a plain object named
+	// by the text would be made on every read and owned by nobody.
 	r_parser.allow_objects = true;
 	r_parser.counted_objects_only = true;
 	r_parser.allow_scripts = false;
+	r_parser.drop_script_objects = true;
 	r_parser.allow_resource_loading = true;
 	r_parser.resource_path_check = game_resource_only;
+}
+
+StringName VariantParser::instanced_class(const String &p_class) {
+	StringName type = p_class;
+	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
+		// Written only while classes are registered, before any read.
+		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(type);
+		if (c != ClassDB::compat_classes.end()) {
+			type = c->second;
+		}
+	}
+	return type;
+}
+
+bool VariantParser::names_script(const String &p_class) {
+	// By name too: a class of a language not registered here, or one
+	// registered later, is still code.
+	return p_class.find("Script") != -1 || ClassDB::is_parent_class(p_class, "Script");
+}
+
+bool VariantParser::makes_script(const String &p_class) {
+	return names_script(p_class) || names_script(instanced_class(p_class));
 }
 
 Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser) {

@@ -53,6 +53,12 @@ public:
 		// class and script of its own accord (the game's own resource files);
 		// otherwise they are dropped.
 		bool allow_scripts = false;
+		// With allow_objects: an Object() of a script class (makes_script)
+		// reads as null, and nothing is made of what it holds; the rest of
+		// the value reads on. For text that may not carry code at all: a
+		// script held anywhere in a value (a scene's animation key that
+		// calls set_script with it, say) would run once the value is used.
+		bool drop_script_objects = false;
 		bool allow_resource_loading = false; // Resource("path") loads without a resolver
 		// With allow_resource_loading: asked before each path loads (null: no further check).
 		ResourcePathCheck resource_path_check = nullptr;
@@ -78,9 +84,20 @@ public:
 
 	// The limits for text that may come from outside the game (a settings
 	// file a player can edit, str2var's text from a peer): Object() of
-	// counted classes only, with no "script" set, and Resource("path") from
-	// the game's own files only. Every such reader sets up through this.
+	// counted classes only, with no "script" set and no script made, and
+	// Resource("path") from the game's own files only. Every such reader
+	// sets up through this.
 	static void set_up_outside_text(ResourceParser &r_parser);
+
+	// The class creating p_class by name makes: a former name makes the
+	// class that replaced it.
+	static StringName instanced_class(const String &p_class);
+	// Whether a class name is a script's, whatever name the class goes by:
+	// a Script or one of its subclasses, or any class named as one.
+	static bool names_script(const String &p_class);
+	// Whether creating p_class by name makes a script (names_script of the
+	// name or of the class made). Text that may carry no code makes none.
+	static bool makes_script(const String &p_class);
 
 	// A bracketed tag: its name and its fields by name.
 	struct Tag {

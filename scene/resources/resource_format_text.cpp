@@ -124,12 +124,10 @@ Error ResourceInteractiveLoaderText::_parse_path_resource(void *p_self, VariantP
 	return static_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_path_resources(p_stream, r_res, line, r_err_str);
 }
 
-static bool _names_script(const String &p_type);
-
 // The class objects of p_class are saved as (what the saver declares them
 // by); empty when it cannot be asked. A script is not made to be asked.
 static String _save_class_of(const String &p_class) {
-	if (!ClassDB::can_instance(p_class) || !ClassDB::is_parent_class(p_class, "Resource") || _names_script(p_class)) {
+	if (!ClassDB::can_instance(p_class) || !ClassDB::is_parent_class(p_class, "Resource") || VariantParser::names_script(p_class)) {
 		return String();
 	}
 	RES made = Object::cast_to<Resource>(ClassDB::instance(p_class));
@@ -179,34 +177,16 @@ static String _file_type(const String &p_path) {
 	return String();
 }
 
-// Scripts are code: a file from outside the game may neither make nor load
-// one, whatever name the class goes by.
-static bool _names_script(const String &p_type) {
-	return p_type.find("Script") != -1 || ClassDB::is_parent_class(p_type, "Script");
-}
-
-// The class creating p_type by name makes: an old class name creates the
-// class that replaced it.
-static StringName _instanced_class(const String &p_type) {
-	StringName type = p_type;
-	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
-		// Written only while classes are registered, before any load.
-		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(type);
-		if (c != ClassDB::compat_classes.end()) {
-			type = c->second;
-		}
-	}
-	return type;
-}
-
 // An object value of a file from outside the game is of a counted class (a
-// plain object would have no owner), and not a script.
+// plain object would have no owner), and not a script: scripts are code,
+// which such a file may neither make nor load (VariantParser::names_script,
+// the rule every reader of text that may carry no code keeps).
 bool ResourceInteractiveLoaderText::_object_class_allowed(void *p_self, const String &p_class, String &r_err_str) {
 	if (static_cast<ResourceInteractiveLoaderText *>(p_self)->trusted) {
 		return true;
 	}
-	const StringName type = _instanced_class(p_class);
-	if (_names_script(p_class) || _names_script(type)) {
+	const StringName type = VariantParser::instanced_class(p_class);
+	if (VariantParser::makes_script(p_class)) {
 		r_err_str = "A file from outside the game makes a script: " + p_class;
 		return false;
 	}
@@ -301,7 +281,7 @@ Error ResourceInteractiveLoaderText::_parse_path_resources(VariantParser::Stream
 	if (path.empty()) {
 		return ERR_FILE_CORRUPT;
 	}
-	if (!trusted && _names_script(_file_type(path))) {
+	if (!trusted && VariantParser::names_script(_file_type(path))) {
 		r_err_str = "A file from outside the game refers to a script: " + path;
 		return ERR_FILE_CORRUPT;
 	}
@@ -438,7 +418,7 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 	const String type = path.empty() ? declared : _ext_load_hint(path, declared);
 	// The file's own type counts too: a declared "Resource" loads whatever
 	// the file holds.
-	const bool script = !trusted && !path.empty() && (_names_script(declared) || _names_script(type) || _names_script(_file_type(path)));
+	const bool script = !trusted && !path.empty() && (VariantParser::names_script(declared) || VariantParser::names_script(type) || VariantParser::names_script(_file_type(path)));
 	if (path.empty() || script) {
 		error = ERR_FILE_CORRUPT;
 		parse_error_text = path.empty() ? message : "A file from outside the game refers to a script: " + path;
@@ -478,7 +458,7 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 // when p_allow_script; r_message says why not.
 static RES _create_resource(const String &p_type, bool p_allow_script, String &r_message) {
 	// The checks below apply to the class actually made.
-	const StringName type = _instanced_class(p_type);
+	const StringName type = VariantParser::instanced_class(p_type);
 	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
 		r_message = "Can't create sub resource of type: " + p_type;
 		return RES();
@@ -489,7 +469,7 @@ static RES _create_resource(const String &p_type, bool p_allow_script, String &r
 		r_message = "Can't create sub resource of type, because not a resource: " + p_type;
 		return RES();
 	}
-	if (!p_allow_script && _names_script(type)) {
+	if (!p_allow_script && VariantParser::names_script(type)) {
 		r_message = "A file from outside the game makes a script: " + p_type;
 		return RES();
 	}

@@ -7,6 +7,7 @@
 #include "tests/support/error_capture.h"
 #include "core/object/class_db.h"
 #include "tests/core/object/object_test_classes.h"
+#include "tests/support/bare_script.h"
 
 #include <gtest/gtest.h>
 
@@ -630,6 +631,57 @@ TEST(VariantParser, ObjectsWithConsent) {
 	EXPECT_EQ(parse_text("Object(TBase,\"value\":1", &trusting).error_text, "Unexpected End of File while parsing Object()");
 	EXPECT_EQ(parse_text("Object(NoSuchClass,)", &trusting).error_text, "Can't instance Object() of type: NoSuchClass");
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
+namespace {
+
+// A script class whose name does not say so.
+class Scribe : public BareScript {
+	QVCLASS(Scribe, BareScript);
+};
+
+} // namespace
+
+// Text that may come from outside the game makes no script, under any
+// class name: each one reads as null with nothing made of its text, and
+// the rest of the value reads on. Text its reader trusts still makes one.
+TEST(VariantParser, OutsideTextMakesNoScript) {
+	register_test_classes();
+	ClassDB::register_class<Scribe>();
+	ClassDB::add_compatibility_class("FormerScribe", "Scribe");
+	VariantParser::ResourceParser outside;
+	VariantParser::set_up_outside_text(outside);
+	// As a settings file reads: plain objects too, which a dropped script's
+	// text must not leave behind.
+	outside.counted_objects_only = false;
+
+	const struct {
+		const char *text;
+		const char *value; // as str() gives it
+	} cases[] = {
+		{ "Object(Scribe,\"resource_name\":\"s\")", "Null" },
+		{ "Object(FormerScribe,)", "Null" },
+		{ "[1, Object(Scribe,), {\"k\": Object(Scribe,\"held\":Object(TBase,\"value\":3))}, 4]", "[1, Null, {k:Null}, 4]" },
+		{ "Object(Scribe,\"a\":[Object(TBase,), Object(TRef,), Object(Scribe,\"b\":Object(TBase,))])", "Null" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		const int objects = ObjectDB::get_object_count();
+		ParseResult r = parse_text(c.text, &outside);
+		ASSERT_EQ(r.err, OK) << r.error_text;
+		EXPECT_EQ(S(String(r.value)), c.value);
+		r.value = Variant();
+		EXPECT_EQ(ObjectDB::get_object_count(), objects);
+	}
+	// Text that breaks off inside a dropped script still fails.
+	EXPECT_EQ(parse_text("Object(Scribe,\"a\":1", &outside).error_text, "Unexpected End of File while parsing Object()");
+	EXPECT_EQ(parse_text("[Object(Scribe,\"a\":@), 1]", &outside).err, ERR_PARSE_ERROR);
+
+	VariantParser::ResourceParser trusting;
+	trusting.allow_objects = true;
+	ParseResult made = parse_text("Object(Scribe,)", &trusting);
+	ASSERT_EQ(made.err, OK) << made.error_text;
+	EXPECT_TRUE(Ref<Scribe>(made.value).is_valid());
 }
 
 } // namespace QV_TEST_UNIT
