@@ -93,17 +93,54 @@ bool QVNative::is_description_trusted(const Ref<QVNativeLibrary> &p_library) {
 }
 
 void *QVNative::library_holding(const void *p_address) {
-	Dl_info info;
-	if (!dladdr(p_address, &info) || !info.dli_fname) {
-		return nullptr;
-	}
-	// Asking for a library already loaded hands back its handle; the count
-	// this takes is given back at once.
-	void *handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+	// The count the hold takes is given back at once.
+	void *handle = hold_library(p_address);
 	if (handle) {
 		dlclose(handle);
 	}
 	return handle;
+}
+
+void *QVNative::hold_library(const void *p_address) {
+	Dl_info info;
+	if (!p_address || !dladdr(p_address, &info) || !info.dli_fname) {
+		return nullptr;
+	}
+	// Asking for a library already loaded hands back its handle and counts
+	// one more opening of it.
+	return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+void QVNative::release_library(void *p_handle) {
+	if (!p_handle) {
+		return;
+	}
+	// The library's handle is shared by every opening of it, and the file
+	// stays loaded until the last of them closes it. The decoder records and
+	// call types the library registered leave only when this close really
+	// unloads it: earlier, the other holders still use them. After the close
+	// the handle serves only as their key.
+	String loaded_file;
+	struct link_map *map = nullptr;
+	if (dlinfo(p_handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+		loaded_file = map->l_name;
+	}
+	dlclose(p_handle);
+	// No name: the program itself, which never unloads.
+	if (loaded_file.empty()) {
+		return;
+	}
+	void *still_loaded = dlopen(loaded_file.utf8().get_data(), RTLD_NOW | RTLD_NOLOAD);
+	if (still_loaded) {
+		dlclose(still_loaded);
+		return;
+	}
+	if (VideoDecoderServer::instance) {
+		VideoDecoderServer::instance->remove_decoders_of(p_handle);
+	}
+	if (QVNativeCallRegistry::singleton) {
+		QVNativeCallRegistry::singleton->remove_call_types_of(p_handle);
+	}
 }
 
 void QVNative::set_library(Ref<QVNativeLibrary> p_library) {
@@ -214,30 +251,12 @@ bool QVNative::terminate() {
 		reinterpret_cast<void (*)(quoven_qvnative_terminate_options *)>(terminate_address)(&options);
 	}
 	initialized = false;
-	// Holders of a description that is not load-once share the loader's
-	// handle, and the file stays loaded until the last of them closes it.
-	// The decoder records and call types the library registered leave only
-	// when this close really unloads it: earlier, the other holders still
-	// use them. After the close the handle serves only as their key.
-	String loaded_file;
-	struct link_map *map = nullptr;
-	if (dlinfo(library_handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
-		loaded_file = map->l_name;
-	}
+	// Holders of a description that is not load-once, and video playbacks
+	// the library's decoders made, share the loader's handle: the library
+	// stays loaded, its records registered, until the last of them lets go.
 	void *closed = library_handle;
-	OS::get_singleton()->close_dynamic_library(library_handle);
 	library_handle = nullptr;
-	void *still_loaded = loaded_file.empty() ? nullptr : dlopen(loaded_file.utf8().get_data(), RTLD_NOW | RTLD_NOLOAD);
-	if (still_loaded) {
-		dlclose(still_loaded);
-		return true;
-	}
-	if (VideoDecoderServer::instance) {
-		VideoDecoderServer::instance->remove_decoders_of(closed);
-	}
-	if (QVNativeCallRegistry::singleton) {
-		QVNativeCallRegistry::singleton->remove_call_types_of(closed);
-	}
+	release_library(closed);
 	return true;
 }
 

@@ -49,6 +49,13 @@ public:
 	// The loader's handle of the library whose memory holds p_address, or
 	// null when no library opened by name holds it.
 	static void *library_holding(const void *p_address);
+	// Holds the library whose memory holds p_address open, as an opening of
+	// its own, until release_library; null (nothing held) when no library
+	// opened by name holds it.
+	static void *hold_library(const void *p_address);
+	// Closes one opening of a library; when that unloads it, the decoder
+	// records and call types it registered are forgotten.
+	static void release_library(void *p_handle);
 
 	QVNative();
 	~QVNative();

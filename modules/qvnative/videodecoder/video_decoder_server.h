@@ -3,8 +3,9 @@
 
 // VideoDecoderServer: the video decoders native libraries registered, by
 // file extension. It lives for the whole process; the last decoder to claim
-// an extension serves it. A library's records leave with the library, so
-// no stream ever calls into code that was unloaded.
+// an extension serves it. A library's records leave with the library, and
+// each playback holds the library that made it loaded until it is released,
+// so no stream ever calls into code that was unloaded.
 
 #include "core/string/ustring.h"
 #include "core/templates/map.h"

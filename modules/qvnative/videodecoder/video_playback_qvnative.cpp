@@ -2,6 +2,7 @@
 
 #include "core/base/memory.h"
 #include "core/classes/image.h"
+#include "modules/qvnative/qvnative.h"
 
 #include <cstring>
 
@@ -32,6 +33,7 @@ void VideoStreamPlaybackQVNative::set_interface(const quoven_videodecoder_interf
 		cleanup();
 	}
 	interface = p_interface;
+	library = QVNative::hold_library(p_interface);
 	decoder_data = interface->constructor(this);
 }
 
@@ -77,6 +79,10 @@ void VideoStreamPlaybackQVNative::cleanup() {
 	sample_buffer = nullptr;
 	interface = nullptr;
 	decoder_data = nullptr;
+	// Last: letting go may unload the library.
+	void *held = library;
+	library = nullptr;
+	QVNative::release_library(held);
 }
 
 void VideoStreamPlaybackQVNative::update_texture() {

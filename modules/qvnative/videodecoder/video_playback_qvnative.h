@@ -40,6 +40,10 @@ private:
 	FileAccess *file = nullptr; // owned
 	const quoven_videodecoder_interface *interface = nullptr; // the library's
 	void *decoder_data = nullptr; // the decoder's, from its constructor
+	// An opening of the library holding the record, from set_interface to
+	// cleanup: a script may terminate the library while this playback lives,
+	// and every later call, the destructor's included, must find its code.
+	void *library = nullptr;
 
 public:
 	void set_interface(const quoven_videodecoder_interface *p_interface);

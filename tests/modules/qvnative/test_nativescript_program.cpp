@@ -1,7 +1,8 @@
 // Script programs run by the real executable in a game folder holding the C
 // library, its description and the program: one that uses a native class,
-// one with two holders of a load-once library, and one in a project whose
-// singleton library has no singleton entry.
+// one with two holders of a load-once library, one playing a video through
+// a library's decoder, and one in a project whose singleton library has no
+// singleton entry.
 
 #include "tests/main/quoven_process.h"
 #include "tests/modules/qvnative/native_fixture.h"
@@ -58,6 +59,26 @@ TEST(NativeScriptProgram, AnEarlyHolderCallsNothingOnceTheLibraryIsClosed) {
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "load_once.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_EQ(quoven_after_banner(r.out), native_program_text("load_once.out")) << r.err;
+	EXPECT_EQ(r.err, "");
+}
+
+// A playback still held when the script terminated the library that made
+// it: releasing it ran the decoder's destructor in the unloaded library and
+// the process died.
+TEST(NativeScriptProgram, AVideoPlaybackOutlivingItsLibrarysTerminateEndsCleanly) {
+	TempDir game, home;
+	game.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Native video\"\n");
+	game.write("libdecoder.so", native_lib_bytes("decoder"));
+	game.write("decoder.qvnlib", "[general]\n\nload_once=false\n\n[entry]\n\n64=\"res://libdecoder.so\"\n");
+	game.write("clip.frames", std::string("FRAMES\x05", 7));
+	game.write("video_playback_outlives_library.qv", native_program_text("video_playback_outlives_library.qv"));
+
+	QuovenRunOptions options;
+	options.cwd = game.path();
+	options.home = home.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "video_playback_outlives_library.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << (r.signal ? "ended by signal " + std::to_string(r.signal) + "\n" : std::string()) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), native_program_text("video_playback_outlives_library.out")) << r.err;
 	EXPECT_EQ(r.err, "");
 }
 
