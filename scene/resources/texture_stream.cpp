@@ -32,26 +32,37 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 	Vector<Ref<Image>> levels;
 	int64_t total = 0;
 	int64_t chain = -1; // the full chain's byte size in the first image's format, for several images
+	Image::Format format = Image::FORMAT_L8; // the first image's
 	for (uint32_t i = 0; i < count; i++) {
 		Ref<Image> img = texture_file_read_packed(f, unpack);
 		ERR_FAIL_COND_V(img.is_null() || img->empty(), ERR_FILE_CORRUPT);
-		if (count > 1) {
-			if (chain < 0) {
-				chain = Image::get_image_data_size(p_header.width, p_header.height, img->get_format(), true);
+		if (i == 0) {
+			format = img->get_format();
+			if (count > 1) {
+				chain = Image::get_image_data_size(p_header.width, p_header.height, format, true);
 			}
-			// Levels beyond the chain's length could only be refused later,
-			// after decoding (and keeping) all of them.
-			ERR_FAIL_COND_V_MSG(total + img->get_data().size() > chain, ERR_FILE_CORRUPT, "Stream texture levels exceed the mipmap chain.");
 		}
 		total += img->get_data().size();
-		levels.push_back(img);
+		// Levels past the chain's length leave data the Image refuses,
+		// whatever follows; every level is still read and decoded, so one
+		// that does not decode is reported as such. Kept, they would all be
+		// held in memory only to be refused, and a PNG of about a megabyte
+		// decodes to up to a gigabyte: a small file would exhaust memory.
+		if (count == 1 || total <= chain) {
+			levels.push_back(img);
+		} else {
+			levels.resize(0);
+		}
 	}
 
-	if (levels.size() == 1) {
+	if (count == 1) {
 		r_image = levels[0];
 		return OK;
 	}
-	r_image->create(p_header.width, p_header.height, true, levels[0]->get_format(), texture_levels_join(levels, int(total)));
+	// Past the chain no data are joined, and the Image refuses the missing
+	// data with its own report, as it would the over-long array. Within it
+	// the total fits an int, as the chain's size does.
+	r_image->create(p_header.width, p_header.height, true, format, total <= chain ? texture_levels_join(levels, int(total)) : PoolVector<uint8_t>());
 	return OK;
 }
 

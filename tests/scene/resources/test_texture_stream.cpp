@@ -188,7 +188,12 @@ TEST_F(StreamTextureTest, FilesThatDoNotHoldWhatTheySay) {
 				"Condition \"img.is_null() || img->empty()\" is true. Returned: ERR_FILE_CORRUPT" },
 		{ "not a png", header(4, 0, 4, 0, 0, LOSSLESS) + u32(1) + u32(8) + "PNG junk", ERR_FILE_CORRUPT,
 				"Condition \"img.is_null() || img->empty()\" is true. Returned: ERR_FILE_CORRUPT" },
-		{ "levels beyond the chain", header(2, 0, 2, 0, 0, LOSSLESS) + u32(2) + png + png, ERR_FILE_CORRUPT, nullptr },
+		// Levels past the chain are the Image's to refuse; every level is
+		// still decoded, and one that does not decode says so.
+		{ "levels beyond the chain", header(2, 0, 2, 0, 0, LOSSLESS) + u32(2) + png + png, ERR_FILE_CORRUPT, nullptr, "Condition \"p_data.size() != size\" is true." },
+		{ "levels short of the chain", header(8, 0, 8, 0, 0, LOSSLESS) + u32(2) + png + png, ERR_FILE_CORRUPT, nullptr, "Condition \"p_data.size() != size\" is true." },
+		{ "beyond the chain, then a level that does not decode", header(2, 0, 2, 0, 0, LOSSLESS) + u32(3) + png + png + u32(8) + "PNG junk",
+				ERR_FILE_CORRUPT, "Condition \"img.is_null() || img->empty()\" is true. Returned: ERR_FILE_CORRUPT" },
 		{ "unknown raw format", header(2, 0, 2, 0, 0, 40) + "abcd", ERR_FILE_CORRUPT, nullptr },
 		{ "zero size", header(0, 0, 0, 0, 0, Image::FORMAT_L8), ERR_FILE_CORRUPT, nullptr, "Condition \"p_width <= 0\" is true." },
 		// A mipmap chain whose size comes out as nothing.
