@@ -726,7 +726,9 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	const int levels = mipmapped && image->has_mipmaps() ? image->get_mipmap_count() + 1 : 1;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
-	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	// Rows of texels are packed tight; compressed blocks ignore the
+	// alignment. It is left as set: every upload sets its own first.
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, texture->compressed ? 4 : 1);
 	uint64_t uploaded = 0;
 	for (int i = 0; i < levels; i++) {
 		int offset = 0, size = 0;
@@ -748,7 +750,6 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	// allocated one (an image of another size, or one a shrink left as it
 	// was); the record keeps the allocated size, which partial uploads and
 	// later shrinks go by. A read-back takes GL's own size of the level.
-	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	_texture_count_upload(texture, uploaded, p_layer);
 	texture->data_size = uint64_t(data.size());
 	texture->mipmaps = levels;
@@ -821,7 +822,6 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 			gl.TexSubImage3D(p_texture->target, i, 0, 0, p_layer, lw, lh, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
 		}
 	}
-	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	_texture_count_upload(p_texture, uploaded, p_layer);
 	p_texture->data_size = uint64_t(data.size());
 	p_texture->mipmaps = levels;
@@ -997,7 +997,6 @@ void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<I
 	} else {
 		gl.TexSubImage3D(texture->target, p_dst_mip, dst_x, dst_y, p_layer, src_w, src_h, 1, texture->gl_format_cache, texture->gl_type_cache, bytes.ptr());
 	}
-	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	gl.TexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, (texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
 }
 
@@ -1057,7 +1056,6 @@ void RasterizerStorageGLES3::_texture_read_levels(const Texture *p_texture, GLen
 			gl.GetTexImage(p_image_target, i, p_gl_format, p_gl_type, bytes.ptr() + offset);
 		}
 	}
-	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 	r_width = w;
 	r_height = h;
 	r_mipmaps = mipmaps;
@@ -1090,9 +1088,13 @@ Ref<Image> RasterizerStorageGLES3::_texture_get_layer(const Texture *p_texture, 
 	LocalVector<uint8_t, uint64_t> all;
 	all.resize(layer_bytes * uint64_t(d));
 	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+	// A layer read through a framebuffer would set no alignment: the
+	// caller's is given back.
+	GLint caller_alignment = 4;
+	gl.GetIntegerv(GL_PACK_ALIGNMENT, &caller_alignment);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
 	gl.GetTexImage(p_texture->target, 0, row->format_gl, row->type, all.ptr());
-	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, caller_alignment);
 	PoolVector<uint8_t> data;
 	data.resize(int(layer_bytes));
 	memcpy(data.write().ptr(), all.ptr() + uint64_t(p_layer) * layer_bytes, size_t(layer_bytes));

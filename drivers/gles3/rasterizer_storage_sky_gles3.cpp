@@ -351,9 +351,8 @@ RID RasterizerStorageGLES3::texture_create_radiance_cubemap(RID p_source, int p_
 	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
 	gl.DeleteFramebuffers(1, &fbo);
-	// Unit 1 held the new cube while building; the renderers expect it free.
-	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
-	gl.ActiveTexture(GL_TEXTURE0);
+	// The new cube stays bound on unit 1, the active unit: whoever draws
+	// next binds the units it samples.
 
 	Texture *radiance = texture_owner.create();
 	radiance->width = radiance->alloc_width = resolution;

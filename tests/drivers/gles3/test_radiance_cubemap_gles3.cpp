@@ -118,6 +118,26 @@ TEST_F(GLRadianceCubemapTest, OneBrightFaceSpreadsOverItsNeighboursLevelByLevel)
 	storage->free(source);
 }
 
+// The new cube map is left bound on unit 1, the active unit, where it was
+// built, and the window's framebuffer bound again: callers set the units
+// they draw with themselves.
+TEST_F(GLRadianceCubemapTest, TheNewCubeStaysBoundOnUnitOne) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const GLFunctions &gl = GLLoader::gl;
+	const RID source = cube_source(4, 1);
+	const RID radiance = storage->texture_create_radiance_cubemap(source, 4);
+	ASSERT_TRUE(radiance.is_valid());
+	GLint active = 0, cube = 0, framebuffer = -1;
+	gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+	gl.GetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &cube);
+	gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+	EXPECT_EQ(active, GL_TEXTURE1);
+	EXPECT_EQ(GLuint(cube), storage->texture_owner.get_or_null(radiance)->tex_id);
+	EXPECT_EQ(GLuint(framebuffer), RasterizerStorageGLES3::system_fbo);
+	storage->free(radiance);
+	storage->free(source);
+}
+
 // Only a handle that names no texture and a texture that is no cube map
 // are refused (a proxy is not followed). A cube map without storage, or a
 // resolution of 0, still makes a record (GL says what it cannot fill).

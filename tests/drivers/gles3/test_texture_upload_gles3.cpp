@@ -9,6 +9,7 @@
 #include "scene/resources/texture_stream.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -889,6 +890,64 @@ TEST_F(GLDriverTest, CompressedFormatsTheGPULacksAreKeptDecompressed) {
 	EXPECT_TRUE(pixel_near(read_target(rt, 2, 2)[0], { 0, 0, 255, 255 }, 0));
 	storage->free(rt);
 	storage->free(texture);
+}
+
+// Uploads and read-backs leave the pixel store alignment they last set, 1
+// for rows of texels and 4 for compressed blocks, and the texture bound on
+// unit 0; a read of a layer leaves the caller's alignment as it was.
+TEST_F(GLDriverTest, UploadsAndReadBacksLeaveTheAlignmentTheyLastSet) {
+	const GLFunctions &gl = GLLoader::gl;
+	const RID flat = storage->texture_create();
+	storage->texture_allocate(flat, 4, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	const RID array = storage->texture_create();
+	storage->texture_allocate(array, 4, 4, 2, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D_ARRAY, 0);
+	const RID cube = storage->texture_create();
+	storage->texture_allocate(cube, 4, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0);
+	std::vector<uint8_t> blocks;
+	const Ref<Image> dxt1 = dxt1_levels(blocks);
+	const RID compressed = storage->texture_create();
+	storage->texture_allocate(compressed, 4, 4, 0, Image::FORMAT_DXT1, RedoruRezize::TEXTURE_TYPE_2D, RedoruRezize::TEXTURE_FLAG_MIPMAPS);
+	const bool s3tc = storage->config.s3tc_supported;
+	const struct {
+		const char *label;
+		GLenum store; // GL_UNPACK_ALIGNMENT or GL_PACK_ALIGNMENT
+		std::function<void()> call;
+		GLint left; // the alignment afterwards
+		RID bound; // on unit 0 afterwards
+		GLenum binding;
+		bool needs_s3tc;
+	} cases[] = {
+		{ "2D upload", GL_UNPACK_ALIGNMENT, [&] { storage->texture_set_data(flat, solid_image(4, 4, 1, 2), 0); }, 1, flat, GL_TEXTURE_BINDING_2D, false },
+		{ "array layer", GL_UNPACK_ALIGNMENT, [&] { storage->texture_set_data(array, solid_image(4, 4, 1, 2), 1); }, 1, array, GL_TEXTURE_BINDING_2D_ARRAY, false },
+		{ "cube face", GL_UNPACK_ALIGNMENT, [&] { storage->texture_set_data(cube, solid_image(4, 4, 1, 2), 3); }, 1, cube, GL_TEXTURE_BINDING_CUBE_MAP, false },
+		{ "partial", GL_UNPACK_ALIGNMENT, [&] { storage->texture_set_data_partial(flat, counted_image(4, 3), 0, 0, 2, 2, 1, 1, 0, 0); }, 1, flat, GL_TEXTURE_BINDING_2D, false },
+		{ "2D read-back", GL_PACK_ALIGNMENT, [&] { EXPECT_TRUE(storage->texture_get_data(flat, 0).is_valid()); }, 1, flat, GL_TEXTURE_BINDING_2D, false },
+		{ "layer read-back", GL_PACK_ALIGNMENT, [&] { EXPECT_TRUE(storage->texture_get_data(array, 1).is_valid()); }, 8, array, GL_TEXTURE_BINDING_2D_ARRAY, false },
+		{ "compressed upload", GL_UNPACK_ALIGNMENT, [&] { storage->texture_set_data(compressed, dxt1, 0); }, 4, compressed, GL_TEXTURE_BINDING_2D, true },
+		{ "compressed read-back", GL_PACK_ALIGNMENT, [&] { EXPECT_TRUE(storage->texture_get_data(compressed, 0).is_valid()); }, 4, compressed, GL_TEXTURE_BINDING_2D, true },
+	};
+	for (const auto &c : cases) {
+		if (c.needs_s3tc && !s3tc) {
+			continue;
+		}
+		// Neither value is one the call would set.
+		gl.PixelStorei(c.store, 8);
+		gl.ActiveTexture(GL_TEXTURE3);
+		c.call();
+		GLint alignment = 0, active = 0, bound = 0;
+		gl.GetIntegerv(c.store, &alignment);
+		gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+		gl.GetIntegerv(c.binding, &bound);
+		EXPECT_EQ(alignment, c.left) << c.label;
+		EXPECT_EQ(active, GL_TEXTURE0) << c.label;
+		EXPECT_EQ(GLuint(bound), storage->texture_owner.get_or_null(c.bound)->tex_id) << c.label;
+	}
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	for (const RID &texture : { flat, array, cube, compressed }) {
+		storage->free(texture);
+	}
 }
 
 } // namespace QV_TEST_UNIT
