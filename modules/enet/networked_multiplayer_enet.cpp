@@ -339,9 +339,17 @@ void NetworkedMultiplayerENet::_on_user_packet(const ENetEvent &p_event) {
 	}
 }
 
+// ENet takes a channel in 8 bits and refuses one past the connection's
+// channels. A channel past 255 is refused here as ENet would refuse it: cut
+// to its low bits it went out on another channel (256 on the system channel,
+// where the receiver read the packet as a peer leaving).
+static int _send_on_channel(ENetPeer *p_peer, int p_channel, ENetPacket *p_packet) {
+	return p_channel > 255 ? -1 : enet_peer_send(p_peer, uint8_t(p_channel), p_packet);
+}
+
 void NetworkedMultiplayerENet::_send_copy(ENetPeer *p_peer, int p_channel, const ENetPacket *p_packet) {
 	ENetPacket *copy = enet_packet_create(p_packet->data, p_packet->dataLength, p_packet->flags & ~ENET_PACKET_FLAG_SENT);
-	if (enet_peer_send(p_peer, uint8_t(p_channel), copy) != 0 && copy->referenceCount == 0) {
+	if (_send_on_channel(p_peer, p_channel, copy) != 0 && copy->referenceCount == 0) {
 		enet_packet_destroy(copy);
 	}
 }
@@ -409,7 +417,11 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 
 	if (server) {
 		if (target_peer == 0) {
-			enet_host_broadcast(host, uint8_t(channel), packet);
+			if (channel > 255) {
+				enet_packet_destroy(packet); // no peer's channel: no send takes it
+			} else {
+				enet_host_broadcast(host, uint8_t(channel), packet);
+			}
 		} else if (target_peer < 0) {
 			for (Map<int, ENetPeer *>::Element *F = peer_map.front(); F; F = F->next()) {
 				if (F->key() != -target_peer) {
@@ -417,10 +429,10 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 				}
 			}
 			enet_packet_destroy(packet);
-		} else if (enet_peer_send(E->value(), uint8_t(channel), packet) != 0 && packet->referenceCount == 0) {
+		} else if (_send_on_channel(E->value(), channel, packet) != 0 && packet->referenceCount == 0) {
 			enet_packet_destroy(packet);
 		}
-	} else if (enet_peer_send(peer_map[1], uint8_t(channel), packet) != 0 && packet->referenceCount == 0) {
+	} else if (_send_on_channel(peer_map[1], channel, packet) != 0 && packet->referenceCount == 0) {
 		enet_packet_destroy(packet);
 	}
 	enet_host_flush(host);

@@ -252,6 +252,48 @@ TEST(NetworkedMultiplayerENet, StarTopologyRelaysAndAnnounces) {
 	memdelete(b_log);
 }
 
+// A transfer channel past 255 sends nothing, as ENet refuses a channel past
+// the connection's; cut to 8 bits, 256 went out on the system channel, where
+// the client read it as a peer leaving, and 257 arrived on channel 1.
+TEST(NetworkedMultiplayerENet, ChannelsPast255AreRefused) {
+	register_log();
+	int port = 0;
+	Ref<NetworkedMultiplayerENet> server;
+	server.instance();
+	server->set_channel_count(300);
+	server->set_bind_ip(IP_Address("127.0.0.1"));
+	{
+		ErrorCapture quiet(true);
+		for (int i = 0; i < 400 && server->create_server(port = 20000 + (getpid() * 61 + i * 211) % 40000, 8) != OK; i++) {
+		}
+	}
+	ASSERT_EQ(server->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+	Ref<NetworkedMultiplayerENet> client;
+	client.instance();
+	client->set_channel_count(300);
+	ASSERT_EQ(client->create_client("127.0.0.1", port), OK);
+	ENetSignalLog *log = memnew(ENetSignalLog);
+	log->watch(client.ptr());
+	ENetSignalLog *server_log = memnew(ENetSignalLog);
+	server_log->watch(server.ptr());
+	const std::string joined = "peer_connected " + std::to_string(client->get_unique_id());
+	const bool connected = pump({ server.ptr(), client.ptr() }, [&] { return log->has("connection_succeeded") && server_log->has(joined); });
+	memdelete(server_log);
+	ASSERT_TRUE(connected);
+	for (const int channel : { 256, 257, 3 }) {
+		server->set_transfer_channel(channel);
+		EXPECT_EQ(put(server.ptr(), 0, "on " + std::to_string(channel)), OK);
+	}
+	ASSERT_TRUE(pump({ server.ptr(), client.ptr() }, [&] { return client->get_available_packet_count() > 0; }));
+	EXPECT_EQ(client->get_packet_channel(), 3);
+	EXPECT_EQ(next_packet(client.ptr()), "on 3");
+	EXPECT_EQ(client->get_available_packet_count(), 0);
+	EXPECT_FALSE(log->has("peer_disconnected 0")) << log->events.size();
+	client->close_connection();
+	server->close_connection();
+	memdelete(log);
+}
+
 TEST(NetworkedMultiplayerENet, CompressionModesCarryTraffic) {
 	const NetworkedMultiplayerENet::CompressionMode modes[] = {
 		NetworkedMultiplayerENet::COMPRESS_NONE,
