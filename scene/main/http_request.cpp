@@ -424,6 +424,9 @@ void HTTPRequest::_thread_func(void *p_userdata) {
 
 void HTTPRequest::_notification(int p_what) {
 	if (p_what == NOTIFICATION_INTERNAL_PROCESS) {
+		// Only while the node processes a request: a step on an idle node (a
+		// notification sent by hand) would end a request never made, with
+		// RESULT_CANT_CONNECT.
 		if (!use_threads && is_processing_internal() && _update_connection()) {
 			set_process_internal(false);
 		}
