@@ -310,11 +310,12 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, int p_label
 			return;
 		}
 
-		if (i == 0) {
-			ofs = get_column_width(0);
-		} else {
-			ofs += w + bw;
-		}
+		// The next column starts where this cell ends: for column 0 that is
+		// its own width whatever the row's indentation, plus the columns it
+		// took over. Going back to column 0's width would draw the columns
+		// after a span one column to the left, over the span and away from
+		// where they are clicked and titled.
+		ofs += w + bw;
 		if (select_mode == SELECT_MULTI && p_item == selected_item && i == selected_col) {
 			const Ref<StyleBox> &box = focused ? cache.cursor : cache.cursor_unfocused;
 			if (box.is_valid()) {

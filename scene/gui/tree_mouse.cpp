@@ -381,15 +381,17 @@ int Tree::_row_hit(const Point2i &p_pos, int p_x_ofs, int p_y_ofs, bool p_double
 		int w = get_column_width(i);
 		int merged = 0;
 		if (p_item->cells[i].expand_right) {
-			// A separation with each column taken over; with none taken
-			// the cell keeps its own column, as it is drawn.
+			// The cell covers the columns it takes over and nothing more,
+			// as it is drawn: a separation added per column taken would
+			// give the first pixels of the next drawn cell to this one.
+			// With none taken it keeps its own column.
 			while (i + merged + 1 < columns.size()) {
 				const TreeItem::Cell &next = p_item->cells[i + merged + 1];
 				if (next.editable || next.mode != TreeItem::CELL_MODE_STRING || !next.text.empty() || next.icon.is_valid()) {
 					break;
 				}
 				merged++;
-				w += cache.hseparation + get_column_width(i + merged);
+				w += get_column_width(i + merged);
 			}
 		}
 		if (x > w) {
