@@ -231,10 +231,14 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 	// written (or that still holds other resources).
 	Map<RES, int> ids; // the id each sub-resource is written under
 	List<RES> written; // the sub-resources in writing order
-	Set<int> used_indices;
-	int max_used = 0; // the largest id in used_indices
+	Set<int> used_indices; // every id a block is written under so far
+	int max_used = 0; // the largest id of a path-less block, kept or given
+	Set<int> file_ids; // the ids bundled file resources were last written under
 	for (List<RES>::Element *E = saved_resources.front(); E; E = E->next()) {
 		const RES &res = E->get();
+		if (E->next() && res->get_subindex() > 0 && res->get_path() != "" && res->get_path().find("::") == -1) {
+			file_ids.insert(res->get_subindex());
+		}
 		if (E->next() && (res->get_path() == "" || res->get_path().find("::") != -1)) {
 			// A repeated id is dropped, the resource's own included (a
 			// transient value listed at each of its owners): it gets a new
@@ -263,14 +267,22 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		} else {
 			if (!ids.has(res)) {
 				// A bundled file resource keeps the id it was last written
-				// under, so a second save gives the same file; only an id a
-				// block already holds is given up (kept, two blocks would
-				// share it and a load would keep one of them).
+				// under, so a second save gives the same file; the path-less
+				// ones number on from their own largest id. Neither takes an
+				// id another block holds: two blocks would share it and a load
+				// would keep one of them.
 				const int stored = res->get_subindex();
-				const int new_subindex = stored > 0 && !used_indices.has(stored) ? stored : max_used + 1;
+				const bool file = res->get_path() != "" && res->get_path().find("::") == -1;
+				int new_subindex = stored;
+				if (!file || stored <= 0 || used_indices.has(stored)) {
+					new_subindex = max_used + 1;
+					while (used_indices.has(new_subindex) || file_ids.has(new_subindex)) {
+						new_subindex++;
+					}
+					max_used = new_subindex;
+				}
 				ids[res] = new_subindex;
 				used_indices.insert(new_subindex);
-				max_used = MAX(max_used, new_subindex);
 			}
 			const int idx = ids[res];
 			out.add("[sub_resource type=\"" + res->get_class() + "\" id=" + itos(idx) + "]\n");
