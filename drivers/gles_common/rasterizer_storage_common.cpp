@@ -343,14 +343,20 @@ AABB RasterizerStorageCommon::light_get_aabb(RID p_light) const {
 			const float degrees = light->param[RedoruRezize::LIGHT_PARAM_SPOT_ANGLE];
 			const float angle = float(Math::deg2rad(double(degrees)));
 			const float s = Math::tan(angle) * len;
-			// From 90 degrees on the tangent bounds nothing (negative,
-			// infinite, or at 180 a tiny positive number): the box of the
-			// tangent would be empty or flat and the scene would pair the
-			// light with nothing, so the light reaches its range every way.
-			if (!(degrees < 90.0f) || !(s >= 0) || Math::is_inf(s)) {
+			// From 90 degrees on either way the tangent bounds nothing
+			// (negative, infinite, or at 180 a tiny positive number): the
+			// box of the tangent would be empty or flat and the scene would
+			// pair the light with nothing, so the light reaches its range
+			// every way.
+			if (!(Math::abs(degrees) < 90.0f) || Math::is_inf(s) || Math::is_nan(s)) {
 				return AABB(-Vector3(len, len, len), Vector3(len, len, len) * 2);
 			}
-			return AABB(Vector3(-s, -s, -len), Vector3(s * 2, s * 2, len));
+			// A negative angle lights the same cone as its opposite (the
+			// cut-off compares cosines), and its box of negative size is
+			// the same box once transformed; it is given with a positive
+			// size so that a margin widens it rather than shrinking it.
+			const float w = Math::abs(s);
+			return AABB(Vector3(-w, -w, -len), Vector3(w * 2, w * 2, len));
 		}
 		case RedoruRezize::LIGHT_DIRECTIONAL:
 			return AABB();

@@ -130,10 +130,14 @@ TEST_F(GLLightStorageTest, BoxesFollowTypeRangeAndAngle) {
 	// From 90 degrees on the cone's tangent bounds nothing (negative,
 	// infinite, or a tiny positive number at 180): the light reaches its
 	// range every way, where a box of negative size would light nothing.
-	for (float wide : { 90.0f, 120.0f, 180.0f }) {
+	for (float wide : { 90.0f, 120.0f, 180.0f, -90.0f, -120.0f }) {
 		storage->light_set_param(spot, RR::LIGHT_PARAM_SPOT_ANGLE, wide);
 		EXPECT_TRUE(box_is(storage->light_get_aabb(spot), Vector3(-2, -2, -2), Vector3(4, 4, 4))) << wide;
 	}
+	// A negative angle under 90 lights the cone of its opposite, and
+	// nothing behind the light.
+	storage->light_set_param(spot, RR::LIGHT_PARAM_SPOT_ANGLE, -30);
+	EXPECT_TRUE(box_is(storage->light_get_aabb(spot), Vector3(-s, -s, -2), Vector3(2 * s, 2 * s, 2)));
 
 	const RID sun = storage->light_create(RR::LIGHT_DIRECTIONAL);
 	EXPECT_TRUE(box_is(storage->light_get_aabb(sun), Vector3(), Vector3()));
