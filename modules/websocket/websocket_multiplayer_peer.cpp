@@ -99,6 +99,9 @@ Error WebSocketMultiplayerPeer::get_packet(const uint8_t **r_buffer, int &r_buff
 	ERR_FAIL_COND_V(!_is_multiplayer, ERR_UNCONFIGURED);
 	r_buffer_size = 0;
 	_free_current();
+	// A script's get_packet() asks without counting first (PacketPeer's
+	// buffer form calls straight through): taking the front of an empty
+	// queue would read a packet that is not there.
 	if (_incoming_packets.size() == 0) {
 		return ERR_UNAVAILABLE;
 	}
@@ -111,6 +114,7 @@ Error WebSocketMultiplayerPeer::get_packet(const uint8_t **r_buffer, int &r_buff
 
 Error WebSocketMultiplayerPeer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 	ERR_FAIL_COND_V(!_is_multiplayer, ERR_UNCONFIGURED);
+	// A negative size would become a huge unsigned count in the packet.
 	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
 	PoolVector<uint8_t> pkt = _make_pkt(SYS_NONE, get_unique_id(), _target, p_buffer, p_buffer_size);
 	PoolVector<uint8_t>::Read r = pkt.read();

@@ -496,6 +496,14 @@ TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
 		ASSERT_EQ(b->get_packet(&buf, size), OK);
 		EXPECT_EQ(std::string((const char *)buf, size), "from 1");
 		EXPECT_EQ(a->get_available_packet_count(), 0); // its own packet never came back
+		// Asking an empty queue, as a script's get_packet() does, gives
+		// nothing and no packet that is not there.
+		buf = nullptr;
+		size = -1;
+		EXPECT_EQ(a->get_packet(&buf, size), ERR_UNAVAILABLE);
+		EXPECT_EQ(size, 0);
+		EXPECT_EQ(server->get_packet(&buf, size), ERR_UNAVAILABLE);
+		EXPECT_EQ(size, 0);
 		EXPECT_TRUE(errors.errors.empty()) << errors.last();
 	}
 
