@@ -58,6 +58,21 @@ TEST_F(AudioEffectDynamicsTest, LimiterKeepsEverySampleUnderItsCeiling) {
 	}
 	EXPECT_LE(peak, 0.98855311f);
 	EXPECT_GT(peak, 0.98f);
+
+	// With no makeup a limiter never makes a sample louder, and a louder
+	// input never comes out quieter. A curve that starts again from the
+	// ceiling just over the knee lifts 0.8 to the ceiling, a jump every
+	// signal crossing the knee is clipped by.
+	lim->set_threshold_db(0);
+	lim->set_soft_clip_db(2);
+	float last = 0;
+	for (int i = 1; i <= 200; i++) {
+		const float in = i * 0.01f;
+		const float out = run_effect(lim, const_frames(2, in, in))[1].l;
+		EXPECT_LE(out, in) << in;
+		EXPECT_GE(out, last) << in;
+		last = out;
+	}
 }
 
 TEST_F(AudioEffectDynamicsTest, CompressorSettlesOnItsRatio) {
