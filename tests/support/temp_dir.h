@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
@@ -74,6 +75,13 @@ public:
 	void mkdir(const std::string &p_rel) const { ::mkdir(path(p_rel).c_str(), 0755); }
 	// A link at p_rel pointing at p_target (taken as it is).
 	void link(const std::string &p_target, const std::string &p_rel) const { ::symlink(p_target.c_str(), path(p_rel).c_str()); }
+	// Copies what the folder p_from holds, folders and all, into this one
+	// (links stay links); false when any entry could not be copied.
+	bool copy_from(const std::string &p_from) const {
+		std::error_code ec;
+		std::filesystem::copy(p_from, root, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+		return !ec;
+	}
 
 	// p_base: where to make the folder (TMPDIR or /tmp when empty).
 	explicit TempDir(const std::string &p_base = "") {

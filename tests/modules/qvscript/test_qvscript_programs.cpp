@@ -3,7 +3,10 @@
 // <name>.err must appear in its error output in order, and <name>.code (when
 // present) is its exit code; a program without <name>.err reports no error
 // at all, through to the end of shutdown. Each runs with a fresh home folder
-// of its own (so "user://" is writable and empty), and with the variables
+// of its own (so "user://" is writable and empty), in a fresh copy of this
+// folder (so "res://" is writable too: a program's scratch scripts go there,
+// as the game loads scripts from its own files only, and no run sees
+// another's files or writes to the sources), and with the variables
 // <name>.env lists, one "NAME=value" a line, in its environment, and with
 // the command-line arguments <name>.args lists, one a line, before the
 // script's (a driver to run on, say). A program still running after 120 s
@@ -79,8 +82,10 @@ std::vector<std::string> nonempty_lines(const std::string &p_path) {
 
 QuovenRun run_script(const std::vector<std::string> &p_args, const std::vector<std::string> &p_env = {}) {
 	TempDir home;
+	TempDir project;
+	EXPECT_TRUE(project.copy_from(programs)) << project.path();
 	QuovenRunOptions options;
-	options.cwd = programs;
+	options.cwd = project.path();
 	options.home = home.path();
 	options.extra_env = p_env;
 	// A program that never ends fails instead of holding up the run; the

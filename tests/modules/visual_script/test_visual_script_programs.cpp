@@ -1,6 +1,8 @@
 // Visual scripts run by the real executable: each programs/<name>.qv is a
 // QVScript program that builds, saves, loads and runs visual scripts and
-// prints what programs/<name>.out holds, with no error report at all.
+// prints what programs/<name>.out holds, with no error report at all. Each
+// runs in a fresh copy of the folder, so the scripts a program saves under
+// "res://" (the game loads scripts from its own files only) are its own.
 
 #include "tests/main/quoven_process.h"
 #include "tests/support/temp_dir.h"
@@ -55,8 +57,10 @@ TEST_P(VisualScriptProgram, PrintsItsExpectedOutput) {
 	std::string expected;
 	ASSERT_TRUE(vs_read_file(vs_programs + "/" + name + ".out", expected)) << name;
 	TempDir home;
+	TempDir project;
+	ASSERT_TRUE(project.copy_from(vs_programs)) << project.path();
 	QuovenRunOptions options;
-	options.cwd = vs_programs;
+	options.cwd = project.path();
 	options.home = home.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", name + ".qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
