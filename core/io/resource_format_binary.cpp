@@ -8,6 +8,7 @@
 #include "core/io/file_access_compressed.h"
 #include "core/object/class_db.h"
 #include "core/templates/sort_array.h"
+#include "core/variant/variant_parser.h"
 
 /* Bounded reads */
 
@@ -89,6 +90,15 @@ bool ResourceInteractiveLoaderBinary::_may_set(const StringName &p_name) const {
 		}
 	}
 	return true;
+}
+
+// Scripts are code: a file from outside the game that makes or names one
+// fails to load, as a text one does, where its scene would otherwise run
+// that code once shown (an animation key calling set_script with it, say).
+Error ResourceInteractiveLoaderBinary::_refuse(const String &p_why) {
+	ERR_PRINT(file_path + ": " + p_why);
+	error = ERR_FILE_CORRUPT;
+	return error;
 }
 
 /* Opening */
@@ -207,6 +217,9 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		if (remapped) {
 			path = remapped->value();
 		}
+		if (!trusted && ResourceLoader::refers_to_script(path, external_resources[s].type)) {
+			return _refuse("A file from outside the game refers to a script: " + path);
+		}
 		RES res = ResourceLoader::load(path, external_resources[s].type);
 		if (res.is_null()) {
 			if (!ResourceLoader::get_abort_on_missing_resources()) {
@@ -270,16 +283,13 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 	// class that replaced it; an unknown one, and one the registry makes no
 	// object of (no constructor runs then either), are left to the registry
 	// to report.
-	StringName made = t;
-	if (!ClassDB::class_exists(made) || !ClassDB::can_instance(made)) {
-		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(made);
-		if (c != ClassDB::compat_classes.end()) {
-			made = c->second;
-		}
-	}
+	const StringName made = VariantParser::instanced_class(t);
 	if (ClassDB::class_exists(made) && ClassDB::can_instance(made) && !ClassDB::is_parent_class(made, "Resource")) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	if (!trusted && VariantParser::names_script(made)) {
+		return _refuse("A file from outside the game makes a script: " + t);
 	}
 	Object *obj = ClassDB::instance(t);
 	if (!obj) {

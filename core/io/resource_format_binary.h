@@ -29,7 +29,9 @@
 // ERR_FILE_CORRUPT. A file read from outside the game's own files is
 // loaded in safe mode (ResourceLoader::is_path_trusted): no "script" or
 // "resource_path" property is set from it, and each resource made is told
-// so before its properties (Resource::set_read_in_safe_mode). Only classes
+// so before its properties (Resource::set_read_in_safe_mode); one that
+// makes a script or refers to one (VariantParser::names_script) is
+// ERR_FILE_CORRUPT, as a text resource from outside is. Only classes
 // derived from Resource are ever made.
 //
 // Saving writes a temporary file beside the target and renames it over
@@ -100,6 +102,8 @@ private:
 	StringName _get_string();
 	// Whether a stored property may be set from this file.
 	bool _may_set(const StringName &p_name) const;
+	// Fails the load of a file from outside the game, reporting p_why.
+	Error _refuse(const String &p_why);
 	Error _parse_value(Variant &r_v, int p_depth);
 	template <class T>
 	Error _parse_pool(Variant &r_v);

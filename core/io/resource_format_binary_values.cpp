@@ -249,6 +249,9 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			if (remapped) {
 				path = remapped->value();
 			}
+			if (!trusted && ResourceLoader::refers_to_script(path, exttype)) {
+				return _refuse("A file from outside the game refers to a script: " + path);
+			}
 			RES res = ResourceLoader::load(path, exttype);
 			if (res.is_null()) {
 				WARN_PRINT("Couldn't load resource: " + path);

@@ -6,6 +6,7 @@
 #include "core/object/script_language.h"
 #include "core/string/print_string.h"
 #include "core/variant/variant.h"
+#include "core/variant/variant_parser.h"
 
 
 Ref<ResourceFormatLoader> ResourceLoader::loader[ResourceLoader::MAX_LOADERS];
@@ -67,6 +68,22 @@ String ResourceLoader::localize(const String &p_path) {
 
 bool ResourceLoader::is_path_trusted(const String &p_path) {
 	return p_path.begins_with("res://");
+}
+
+String ResourceLoader::get_file_type(const String &p_path) {
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize_path(p_path)) {
+			const String own = loader[i]->get_resource_type(p_path);
+			if (!own.empty()) {
+				return own;
+			}
+		}
+	}
+	return String();
+}
+
+bool ResourceLoader::refers_to_script(const String &p_path, const String &p_declared) {
+	return VariantParser::names_script(p_declared) || VariantParser::names_script(get_file_type(p_path));
 }
 
 /* The loading map */

@@ -166,6 +166,14 @@ public:
 	// Whether a file at p_path is the game's own ("res://"): formats load
 	// anything else in safe mode (resource classes only, no "script").
 	static bool is_path_trusted(const String &p_path);
+	// The type the file at p_path holds, as the first loader that
+	// recognises the path says; empty when none does.
+	static String get_file_type(const String &p_path);
+	// Whether loading p_path, declared as p_declared, gives a script
+	// (VariantParser::names_script): by the declared type or by the file's
+	// own, since a declared "Resource" loads whatever the file holds. A file
+	// from outside the game refers to none: scripts are code.
+	static bool refers_to_script(const String &p_path, const String &p_declared);
 
 	static RES load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false, Error *r_error = nullptr);
 	static Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "");

@@ -161,22 +161,6 @@ static String _ext_load_hint(const String &p_path, const String &p_declared) {
 	return p_declared;
 }
 
-// The type the file at p_path holds, as the first loader that knows it
-// says; empty when none does.
-static String _file_type(const String &p_path) {
-	const int count = ResourceLoader::get_resource_format_loader_count();
-	for (int i = 0; i < count; i++) {
-		Ref<ResourceFormatLoader> loader = ResourceLoader::get_resource_format_loader(i);
-		if (loader->recognize_path(p_path)) {
-			const String own = loader->get_resource_type(p_path);
-			if (!own.empty()) {
-				return own;
-			}
-		}
-	}
-	return String();
-}
-
 // An object value of a file from outside the game is of a counted class (a
 // plain object would have no owner), and not a script: scripts are code,
 // which such a file may neither make nor load (VariantParser::names_script,
@@ -281,7 +265,7 @@ Error ResourceInteractiveLoaderText::_parse_path_resources(VariantParser::Stream
 	if (path.empty()) {
 		return ERR_FILE_CORRUPT;
 	}
-	if (!trusted && VariantParser::names_script(_file_type(path))) {
+	if (!trusted && ResourceLoader::refers_to_script(path, String())) {
 		r_err_str = "A file from outside the game refers to a script: " + path;
 		return ERR_FILE_CORRUPT;
 	}
@@ -416,9 +400,7 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 	const String path = _ext_path(pending_tag.fields["path"], source_path, message);
 	const String declared = pending_tag.fields["type"];
 	const String type = path.empty() ? declared : _ext_load_hint(path, declared);
-	// The file's own type counts too: a declared "Resource" loads whatever
-	// the file holds.
-	const bool script = !trusted && !path.empty() && (VariantParser::names_script(declared) || VariantParser::names_script(type) || VariantParser::names_script(_file_type(path)));
+	const bool script = !trusted && !path.empty() && (VariantParser::names_script(type) || ResourceLoader::refers_to_script(path, declared));
 	if (path.empty() || script) {
 		error = ERR_FILE_CORRUPT;
 		parse_error_text = path.empty() ? message : "A file from outside the game refers to a script: " + path;

@@ -15,6 +15,7 @@
 #include "tests/core/io/resource_bytes.h"
 #include "tests/core/io/resource_test_support.h"
 #include "tests/support/allocation_cap.h"
+#include "tests/support/bare_script.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 
@@ -595,6 +596,60 @@ TEST_F(BinaryFormat, FilesFromOutsideTheGameSetNoScriptAndNoPath) {
 		Ref<TValueRes> own = load_fresh("own.res");
 		ASSERT_TRUE(own.is_valid());
 		EXPECT_EQ(text(own->get_path()), "res://claimed.res");
+	}
+}
+
+// A script class whose name does not say so: known by its class chain.
+class TBehaviour : public BareScript {
+	QVCLASS(TBehaviour, BareScript);
+};
+
+// A file from outside the game neither makes a script (as a sub-resource or
+// as its main resource) nor loads one (from its external table or a
+// reference inside a value, whatever type it declares: the file's own type
+// decides), each with the text format's report and no resource. The game's
+// own copy of each file loads.
+TEST_F(BinaryFormat, FilesFromOutsideTheGameNeitherMakeNorLoadScripts) {
+	ClassDB::register_class<TBehaviour>();
+	const auto file = [](const char *p_main, std::vector<std::pair<std::string, std::string>> p_external, std::vector<std::string> p_blocks) {
+		ResourceLayout l;
+		l.main_type = p_main;
+		l.strings = { "value" };
+		l.external = p_external;
+		for (size_t i = 0; i < p_blocks.size(); i++) {
+			l.internal.push_back("local://" + std::to_string(i + 1));
+		}
+		Bytes b = l.head();
+		for (size_t i = 0; i < p_blocks.size(); i++) {
+			b.set_u64(l.offset_at[i], b.size());
+			b.raw(p_blocks[i]);
+		}
+		return b.raw("RSRC").out;
+	};
+	const std::string plain = le().text("TValueRes").u32(0).out;
+	put("behaviour.res", file("TBehaviour", {}, { le().text("TBehaviour").u32(0).out }));
+
+	struct Case {
+		std::string bytes;
+		std::string report; // after "<file>: A file from outside the game "
+	};
+	const Case cases[] = {
+		{ file("TValueRes", { { "Resource", "res://behaviour.res" } }, { plain }), "refers to a script: res://behaviour.res" },
+		{ file("TValueRes", { { "TValueRes", "res://behaviour.res" } }, { plain }), "refers to a script: res://behaviour.res" },
+		{ file("TValueRes", {}, { le().text("TValueRes").u32(1).u32(0).u32(24).u32(1).text("Resource").text("res://behaviour.res").out }), "refers to a script: res://behaviour.res" },
+		{ file("TValueRes", {}, { le().text("TBehaviour").u32(0).out, plain }), "makes a script: TBehaviour" },
+		{ file("TBehaviour", {}, { le().text("TBehaviour").u32(0).out }), "makes a script: TBehaviour" },
+	};
+	TempDir outside;
+	for (const Case &c : cases) {
+		put("mine.res", c.bytes);
+		EXPECT_TRUE(load_fresh("mine.res").is_valid()) << c.report;
+		outside.write("mod.res", c.bytes);
+		ErrorCapture capture;
+		Error err = OK;
+		EXPECT_TRUE(ResourceLoader::load(outside.str("mod.res"), "", true, &err).is_null()) << c.report;
+		EXPECT_EQ(err, ERR_FILE_CORRUPT) << c.report;
+		EXPECT_TRUE(capture.has(outside.path("mod.res") + ": A file from outside the game " + c.report)) << c.report;
 	}
 }
 

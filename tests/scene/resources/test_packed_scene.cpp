@@ -640,10 +640,10 @@ struct PathRemaps {
 // nor do the copies made of it or a read that leaves it no path (past the
 // cache while a first read holds the path), also when a path of the game's
 // is remapped to the file (a download); one of the game's own files runs
-// its code through all of them. A text scene from outside may name no
-// script (its reader refuses the file), so it shows the connection alone;
-// the stored dictionary in a text resource, as the main resource or as a
-// sub-resource, is read as the binary scene is.
+// its code through all of them. A scene file from outside may name no
+// script (its reader refuses the file, text or binary), so the plain scenes
+// show the connection alone; the stored dictionary in a text resource, as
+// the main resource or as a sub-resource, is read as the binary scene is.
 TEST_F(BinaryScenes, CodeOfScenesFromOutsideStaysOffInCopiesAndRereads) {
 	Ref<PackedScene> plain = memnew(PackedScene);
 	Ref<PackedScene> scripted = memnew(PackedScene);
@@ -656,6 +656,7 @@ TEST_F(BinaryScenes, CodeOfScenesFromOutsideStaysOffInCopiesAndRereads) {
 	};
 	const Case cases[] = {
 		{ "level.scn", true, "" },
+		{ "plain.scn", false, "" },
 		{ "level.tscn", false, "" },
 		{ "stored.tres", false, "[qv_resource type=\"PackedScene\" format=2]\n\n[resource]\n_bundled = " + bundled + "\n" },
 		// The scene is the meta entry "x" of the file's resource.
@@ -684,6 +685,10 @@ TEST_F(BinaryScenes, CodeOfScenesFromOutsideStaysOffInCopiesAndRereads) {
 				ASSERT_EQ(ResourceSaver::save(file, c.script ? scripted : plain), OK);
 			}
 			const RES first = ResourceLoader::load(path);
+			if (!own && c.script) {
+				EXPECT_TRUE(first.is_null());
+				continue;
+			}
 			const Ref<PackedScene> scene = scene_of(first);
 			ASSERT_TRUE(scene.is_valid()) << errors.last();
 			Map<Ref<Resource>, Ref<Resource>> remap;
