@@ -605,13 +605,18 @@ void RigidBodyBullet::dispatch_callbacks() {
 		if (omit_forces_integration) {
 			btBody->clearForces();
 		}
+		// The one direct state is pointed at every body queued, before its
+		// receiver is looked up: a script that kept the state reads the
+		// last body queued, whether or not that body's receiver is gone.
 		BulletPhysicsDirectBodyState *state = BulletPhysicsDirectBodyState::get_singleton();
+		if (state) {
+			state->body = this;
+		}
 		Object *receiver = ObjectDB::get_instance(force_integration_callback->id);
 		if (!receiver) {
 			delete force_integration_callback;
 			force_integration_callback = nullptr;
 		} else if (state) {
-			state->body = this;
 			const Variant state_v = state;
 			const Variant *args[2] = { &state_v, &force_integration_callback->udata };
 			VariantCallError error;

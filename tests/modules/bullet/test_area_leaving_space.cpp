@@ -110,4 +110,29 @@ TEST(AreaLeavingTreeOnBullet, EndsTheOverlapsOnceTheHandlerIsDone) {
 	}
 }
 
+
+// The program of the built-in server's kept direct state, run on Bullet.
+// Bullet calls the bodies back in the other order, so the body whose
+// receiver goes is made first here, to be queued last: the state a script
+// kept still reads that body once its receiver is gone.
+TEST(KeptDirectStateOnBullet, ReadsTheLastBodyQueuedEvenWhenItsReceiverIsGone) {
+	const std::string name = "physics_3d_kept_state_receiver_gone.qv";
+	std::ifstream in(std::string(QV_QVSCRIPT_PROGRAMS) + "/" + name);
+	std::stringstream read;
+	read << in.rdbuf();
+	std::string program = read.str();
+	const std::string live = "\tPhysicsServer.body_set_force_integration_callback(body_at(1), live, \"cb\")\n";
+	const std::string gone = "\tPhysicsServer.body_set_force_integration_callback(body_at(2), gone, \"cb\")\n";
+	const size_t at = program.find(live + gone);
+	ASSERT_NE(at, std::string::npos);
+	program.replace(at, live.size() + gone.size(), gone + live);
+	const QuovenRun r = bullet_test_runs::run_on_bullet(name, program);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n"
+							  << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out),
+			"frame 2: kept state reads x = 2\n"
+			"frame 3: kept state reads x = 2\n"
+			"frame 4: kept state reads x = 1\n");
+}
+
 } // namespace QV_TEST_UNIT
