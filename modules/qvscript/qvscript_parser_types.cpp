@@ -447,12 +447,10 @@ bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &
 	// object of this language is typed by its property description. The
 	// engine class is the last script's: asked of each level, it walked the
 	// rest of the chain again, cubic over a long chain's loading.
-	// A compiled script's member table holds its bases' members too, so
-	// once one has been asked, the compiled levels below it are asked for
-	// constants only (searching each one's table again made a long chain's
-	// loading wait on memory, a table of the whole chain per level).
+	// Every level's member table is asked: a derived script's table holds
+	// its bases' members as they were when it was compiled, and a base
+	// reloaded since may have more.
 	Ref<Script> last_qv;
-	bool compiled_members_asked = false;
 	while (qv.is_valid()) {
 		Map<StringName, Variant> constants;
 		qv->get_constants(&constants);
@@ -461,10 +459,7 @@ bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &
 			return true;
 		}
 		const QVScript *compiled = Object::cast_to<QVScript>(qv.ptr());
-		if (compiled && compiled_members_asked) {
-			// Asked already, with the levels above.
-		} else if (compiled && !base.is_meta_type) {
-			compiled_members_asked = true;
+		if (compiled && !base.is_meta_type) {
 			const Map<StringName, QVScript::MemberInfo>::Element *member = compiled->get_member_indices().find(p_member);
 			if (member) {
 				r_member_type = _type_from_qvtype(member->value().data_type);
