@@ -102,9 +102,8 @@ QV_FORCE_INLINE Quat shortest_arc_sw(const Vector3 &p_from, const Vector3 &p_to)
 		return Quat(0, 1, 0, 0);
 	}
 	const real_t s = Math::sqrt((1.0 + d) * 2.0);
-	const real_t rs = 1.0 / s;
 	const Vector3 c = p_from.cross(p_to);
-	return Quat(c.x * rs, c.y * rs, c.z * rs, s * 0.5);
+	return Quat(c.x / s, c.y / s, c.z / s, s * 0.5f);
 }
 
 #endif // QV_JACOBIAN_ENTRY_SW_H

@@ -150,6 +150,27 @@ TEST(JointRows3D, PlaneSpaceAndTheFastArctangent) {
 	EXPECT_FLOAT_EQ(atan2fast(-1, 0), -Math_PI / 2);
 }
 
+// A hinge made from two axes turns the first onto the second by the
+// shortest arc: the cross product divided by s, once rounded (a rounded
+// 1 / s times it is a last bit off in about half the cases).
+TEST(JointRows3D, ShortestArcDividesByItsScale) {
+	struct Case {
+		Vector3 from, to;
+		Quat arc;
+	} cases[] = {
+		{ Vector3(-0.875, 0.5, -0.125), Vector3(-0.5, -0.375, 1), Quat(0.302083343f, 0.625f, 0.385416657f, 0.75f) },
+		{ Vector3(0, 0.375, 0.625), Vector3(0, 0.75, -0.375), Quat(-0.421135843f, 0, 0, 0.723489821f) },
+		{ Vector3(1, 0, 0), Vector3(-1, 0, 0), Quat(0, 1, 0, 0) }, // opposite: the half turn about y
+	};
+	for (const Case &c : cases) {
+		const Quat q = shortest_arc_sw(c.from, c.to);
+		EXPECT_EQ(q.x, c.arc.x) << c.from.x << " " << c.to.x;
+		EXPECT_EQ(q.y, c.arc.y);
+		EXPECT_EQ(q.z, c.arc.z);
+		EXPECT_EQ(q.w, c.arc.w);
+	}
+}
+
 // Between a static body and a rigid body without shapes (no mass, no
 // inertia) no body can turn: the joints' turning rows push nothing and the
 // bodies stay finite.
