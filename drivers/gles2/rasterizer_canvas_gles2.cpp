@@ -367,11 +367,24 @@ void RasterizerCanvasGLES2::_batch_render_lines(const Batch &p_batch, bool p_ant
 	}
 }
 
+bool RasterizerCanvasGLES2::_rect_tiles_in_program(const Item::CommandRect *p_rect) const {
+	if (!p_rect->texture.is_valid() || !(p_rect->flags & Item::FLAG_TILE) || storage->caps.npot_repeat_mipmap) {
+		return false;
+	}
+	// Either side, as for batched rects, not only both: hardware without
+	// repeat for such sizes samples the texture black under GL_REPEAT, so a
+	// 128 x 100 texture tiled by its wrap would show nothing.
+	const S2::Texture *texture = batch_storage_texture(p_rect->texture);
+	return texture && !(_batch_is_po2(texture->alloc_width) && _batch_is_po2(texture->alloc_height));
+}
+
 void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {
 	const GLFunctions &gl = GLLoader::gl;
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_MODULATE, false);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_LARGE_VERTEX, false);
+	const bool force_repeat = _rect_tiles_in_program(p_rect);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, force_repeat);
 	canvas_program.bind();
 	if (canvas_program.is_ready()) {
 		_send_draw_uniforms(_command_modelview(p_item, p_xform), p_modulate);
@@ -382,7 +395,8 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 		canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(tex.tex_pixel_size[0], tex.tex_pixel_size[1]));
 		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
 		const CanvasLoneRect lone = canvas_lone_rect(p_rect, tex.valid, tex.tex_pixel_size, tex.repeat_ok);
-		if (lone.tile) {
+		const bool wrap = lone.tile && !force_repeat;
+		if (wrap) {
 			canvas_gl_tile_wrap(true);
 		}
 		gl.BindBuffer(GL_ARRAY_BUFFER, quad_buffer);
@@ -391,13 +405,14 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 		gl.DisableVertexAttribArray(4);
 		draw_generic_textured_rect(lone.dst, lone.src);
 		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-		if (lone.tile) {
+		if (wrap) {
 			canvas_gl_tile_wrap(false);
 		}
 		gl.ActiveTexture(GL_TEXTURE0);
 		storage->info.current_counts.draw_calls_2d++;
 	}
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, false);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, false);
 	// Back to the program the batched vertices are drawn with.
 	_apply_program();
 	_disable_batch_attributes();
@@ -413,6 +428,8 @@ void RasterizerCanvasGLES2::_draw_rect_streamed(const Item *p_item, const Transf
 	const bool angled = tex.valid && p_rect->normal_map.is_valid() && storage->texture_owner.get_or_null(p_rect->normal_map);
 	_set_texture_rect_mode(false, angled);
 	use_texture_rect = false;
+	const bool force_repeat = _rect_tiles_in_program(p_rect);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, force_repeat);
 	canvas_program.bind();
 	if (canvas_program.is_ready()) {
 		_send_draw_uniforms(_command_modelview(p_item, p_xform), p_modulate);
@@ -431,7 +448,7 @@ void RasterizerCanvasGLES2::_draw_rect_streamed(const Item *p_item, const Transf
 			// Turned as the batched corners are, so that the workaround
 			// changes no picture.
 			canvas_rect_source_uvs(p_rect, tex.tex_pixel_size, uvs);
-			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
+			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok && !force_repeat;
 			// The same angle on all four corners: the rect's axes are the
 			// item's, turned by the program's modelview.
 			const float angle = batch_rect_light_angle(Transform2D(), p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V, p_rect->flags & Item::FLAG_TRANSPOSE);
@@ -451,6 +468,7 @@ void RasterizerCanvasGLES2::_draw_rect_streamed(const Item *p_item, const Transf
 		}
 	}
 	// Back to the program the batched vertices are drawn with.
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, false);
 	_set_texture_rect_mode(false);
 	_restore_batch_program();
 }

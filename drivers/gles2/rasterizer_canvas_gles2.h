@@ -56,6 +56,9 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 		return texture && texture->proxy ? texture->proxy : texture;
 	}
 	bool batch_npot_repeat() const { return storage->caps.npot_repeat_mipmap; }
+	// A tiled rect whose texture this GL cannot repeat: the program tiles it
+	// (USE_FORCE_REPEAT) instead of the texture's wrap.
+	bool _rect_tiles_in_program(const Item::CommandRect *p_rect) const;
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
 	// Under the rect flicker workaround: a rect as four streamed corners.
 	void _draw_rect_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);

@@ -364,6 +364,138 @@ TEST_F(GLES2CanvasItemTest, UnbatchedRectsDrawAloneAndUnderTheFlickerWorkaroundA
 // This driver keeps an item's clip through its clip-ignore commands; and a
 // command that batches do not hold (a polyline with a colour per point)
 // draws on its own between batched rects, with its own colours.
+// Hardware that cannot repeat textures of sizes other than powers of two
+// samples such a texture black when it is bound with a repeating wrap (the
+// texture is incomplete there). Every draw is watched for that: the colour
+// unit's texture, when it is the test's, must clamp unless both its sides
+// are powers of two.
+struct WrapWatch {
+	static GLFunctions real;
+	static GLuint watched;
+	static GLint unit;
+	static int draws, repeating;
+	static void check() {
+		GLint active = 0, bound = 0, wrap_s = 0, wrap_t = 0;
+		real.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+		real.ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+		real.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+		real.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
+		real.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap_t);
+		real.ActiveTexture(GLenum(active));
+		if (GLuint(bound) == watched) {
+			draws++;
+			repeating += wrap_s != GL_CLAMP_TO_EDGE || wrap_t != GL_CLAMP_TO_EDGE;
+		}
+	}
+	static void APIENTRY draw_arrays(GLenum p_mode, GLint p_first, GLsizei p_count) {
+		check();
+		real.DrawArrays(p_mode, p_first, p_count);
+	}
+	static void APIENTRY draw_elements(GLenum p_mode, GLsizei p_count, GLenum p_type, const void *p_indices) {
+		check();
+		real.DrawElements(p_mode, p_count, p_type, p_indices);
+	}
+	WrapWatch(GLuint p_texture, int p_unit) {
+		real = GLLoader::gl;
+		watched = p_texture;
+		unit = p_unit;
+		draws = repeating = 0;
+		GLLoader::gl.DrawArrays = draw_arrays;
+		GLLoader::gl.DrawElements = draw_elements;
+	}
+	~WrapWatch() { GLLoader::gl = real; }
+};
+GLFunctions WrapWatch::real;
+GLuint WrapWatch::watched = 0;
+GLint WrapWatch::unit = 0;
+int WrapWatch::draws = 0, WrapWatch::repeating = 0;
+
+// Without repeat for such sizes, a tiled rect on a texture with a side that
+// is not a power of two tiles in the program on every path, so its tiles
+// show where the hardware would sample black; a power-of-two one still
+// tiles by its wrap. The polygon after it clamps: the program's tiling is
+// off again once the tiled rect is drawn.
+TEST_F(GLES2CanvasItemTest, TiledRectsTileInTheProgramWhereTheHardwareCannotRepeatTheirSize) {
+	namespace S = canvas_rect_flag_scenes;
+	const BatchSettings saved = canvas->bdata.settings;
+	storage->caps.npot_repeat_mipmap = false;
+	const struct {
+		int width, height;
+		bool wrap_allowed;
+	} sizes[] = { { 100, 100, false }, { 128, 100, false }, { 128, 128, true } };
+	const Pixel2 red = { 255, 0, 0, 255 }, green = { 0, 255, 0, 255 }, blue = { 0, 0, 255, 255 }, white = { 255, 255, 255, 255 };
+	for (const auto &size : sizes) {
+		// Quadrants red, green / blue, white.
+		std::vector<uint8_t> texels;
+		for (int y = 0; y < size.height; y++) {
+			for (int x = 0; x < size.width; x++) {
+				const Pixel2 &c = y < size.height / 2 ? (x < size.width / 2 ? red : green) : (x < size.width / 2 ? blue : white);
+				texels.insert(texels.end(), { uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), uint8_t(c.a) });
+			}
+		}
+		const RID texture = make_texture(size.width, size.height, Image::FORMAT_RGBA8, texels);
+		for (const S::Path &path : S::kPaths) {
+			canvas->bdata.settings.use_batching = path.batching;
+			canvas->bdata.settings.single_rect_fallback = path.lone;
+			canvas->bdata.settings.nvidia_rect_flicker_workaround = path.workaround;
+			const RID target = begin_target(64, 32, Color(0, 0, 0, 1));
+			// Two tiles each way over 32 x 32.
+			const Rect2 source(0, 0, 2 * size.width, 2 * size.height);
+			Item *tiled = new_item();
+			Item::CommandRect *rect = add_rect(tiled, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1), texture);
+			rect->flags = Item::FLAG_REGION | Item::FLAG_TILE;
+			rect->source = source;
+			// A polygon over the same UVs beside it: drawn the same way on
+			// every path, it would tile too under a program left tiling.
+			Item *clamped = new_item();
+			Item::CommandPolygon *poly = clamped->alloc_command<Item::CommandPolygon>();
+			for (const Vector2 &corner : { Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) }) {
+				poly->points.push_back(Vector2(32, 0) + corner * 32);
+				poly->uvs.push_back(corner * 2);
+			}
+			for (const int index : { 0, 1, 2, 0, 2, 3 }) {
+				poly->indices.push_back(index);
+			}
+			poly->count = 6;
+			poly->colors.push_back(Color(1, 1, 1, 1));
+			poly->texture = texture;
+			// Its own clip keeps it from joining the tiled rect, which so
+			// stays alone.
+			clamped->final_clip_rect = Rect2(32, 0, 32, 32);
+			clamped->final_clip_owner = clamped;
+			std::vector<Pixel2> px;
+			{
+				const WrapWatch watch(storage->texture_owner.get_or_null(texture)->tex_id, storage->caps.max_texture_units - 1);
+				const uint32_t fallbacks = canvas->get_batch_data().single_rect_fallbacks;
+				draw({ tiled, clamped });
+				px = read_target(target, 64, 32);
+				const std::string where = std::string(path.name) + ", " + std::to_string(size.width) + " x " + std::to_string(size.height);
+				EXPECT_GT(WrapWatch::draws, 0) << where;
+				EXPECT_EQ(canvas->get_batch_data().single_rect_fallbacks - fallbacks, path.lone ? 1u : 0u) << where;
+				if (!size.wrap_allowed) {
+					EXPECT_EQ(WrapWatch::repeating, 0) << where;
+				}
+				const struct {
+					int x, y;
+					Pixel2 expected;
+				} probes[] = {
+					{ 4, 4, red }, { 12, 4, green }, { 20, 4, red }, { 28, 4, green },
+					{ 4, 20, red }, { 20, 28, blue }, { 28, 28, white },
+					// Clamped: past the texture's edge its last texels stretch.
+					{ 52, 4, green }, { 36, 20, blue }, { 52, 20, white },
+				};
+				for (const auto &p : probes) {
+					EXPECT_TRUE(pixel2_near(px[size_t(p.y) * 64 + p.x], p.expected, 0)) << where << " at " << p.x << ", " << p.y;
+				}
+			}
+			storage->free(target);
+		}
+		storage->free(texture);
+	}
+	storage->caps.npot_repeat_mipmap = true;
+	canvas->bdata.settings = saved;
+}
+
 TEST_F(GLES2CanvasItemTest, ClipIgnoreKeepsTheClipAndStreamedCommandsDrawBetweenBatches) {
 	for (const bool batching : { true, false }) {
 		canvas->bdata.settings.use_batching = batching;
