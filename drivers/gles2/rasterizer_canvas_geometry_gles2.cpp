@@ -215,7 +215,8 @@ void RasterizerCanvasGLES2::_draw_multimesh(const Item *p_item, const Transform2
 
 namespace {
 // The single-colour rule of streamed draws: one colour given for several
-// points colours them all.
+// points colours them all, and so does the first of a list shorter than the
+// points, which would otherwise be uploaded and read past its end.
 bool _gles2_single_color(const Vector<Color> &p_colors, int p_points) {
 	return p_colors.size() == 1 || (p_colors.size() > 0 && p_colors.size() < p_points);
 }

@@ -361,9 +361,6 @@ TEST_F(GLES2CanvasItemTest, UnbatchedRectsDrawAloneAndUnderTheFlickerWorkaroundA
 	storage->free(normal);
 }
 
-// This driver keeps an item's clip through its clip-ignore commands; and a
-// command that batches do not hold (a polyline with a colour per point)
-// draws on its own between batched rects, with its own colours.
 // Hardware that cannot repeat textures of sizes other than powers of two
 // samples such a texture black when it is bound with a repeating wrap (the
 // texture is incomplete there). Every draw is watched for that: the colour
@@ -496,6 +493,9 @@ TEST_F(GLES2CanvasItemTest, TiledRectsTileInTheProgramWhereTheHardwareCannotRepe
 	canvas->bdata.settings = saved;
 }
 
+// This driver keeps an item's clip through its clip-ignore commands; and a
+// command that batches do not hold (a polyline with a colour per point)
+// draws on its own between batched rects, with its own colours.
 TEST_F(GLES2CanvasItemTest, ClipIgnoreKeepsTheClipAndStreamedCommandsDrawBetweenBatches) {
 	for (const bool batching : { true, false }) {
 		canvas->bdata.settings.use_batching = batching;
