@@ -15,8 +15,10 @@ static int _trunc(float p_v) {
 }
 
 // The placement rule: where the source rectangle lands in a dw x dh image.
-// False when nothing is written; otherwise r_src is the (clipped) source
-// start and r_dst the written area, both of r_dst's size.
+// False when the clipped source is empty, which ends the operation;
+// otherwise r_src is the (clipped) source start and r_dst the written area,
+// both of r_dst's size. A source that lands outside the image writes nothing
+// (r_dst empty) but the operation still runs its locking.
 static bool _place(int p_sw, int p_sh, const Rect2 &p_src_rect, const Point2 &p_dest, int p_dw, int p_dh, Point2i &r_src, Rect2i &r_dst) {
 	const Rect2i src_rect(_trunc(p_src_rect.position.x), _trunc(p_src_rect.position.y), _trunc(p_src_rect.size.x), _trunc(p_src_rect.size.y));
 	Rect2i clipped = Rect2i(0, 0, p_sw, p_sh).clip(src_rect);
@@ -26,7 +28,9 @@ static bool _place(int p_sw, int p_sh, const Rect2 &p_src_rect, const Point2 &p_
 	const Point2i origin(_trunc(p_dest.x - MIN(0.0f, p_src_rect.position.x)), _trunc(p_dest.y - MIN(0.0f, p_src_rect.position.y)));
 	r_dst = Rect2i(0, 0, p_dw, p_dh).clip(Rect2i(origin, clipped.size));
 	if (r_dst.size.x <= 0 || r_dst.size.y <= 0) {
-		return false;
+		r_dst = Rect2i();
+		r_src = Point2i();
+		return true;
 	}
 	r_src = clipped.position + (r_dst.position - origin);
 	return true;
@@ -48,8 +52,8 @@ void Image::_blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2
 
 	Point2i src;
 	Rect2i dst;
-	if (!_place(p_src->width, p_src->height, p_src_rect, p_dest, width, height, src, dst)) {
-		return;
+	if (!_place(p_src->width, p_src->height, p_src_rect, p_dest, width, height, src, dst) || dst.size.x == 0) {
+		return; // blit_rect locks nothing: an empty area ends it
 	}
 	// A locked image writes through its lock: its array is its own (copies of
 	// it take fresh bytes), while a write() here could move it from under the lock.
