@@ -395,9 +395,10 @@ void Viewport::update_worlds() {
 	}
 	const Size2 s = get_visible_rect().size;
 	const Transform2D t = global_canvas_transform * canvas_transform;
-	// A canvas scaled to nothing shows no area that could be named: nothing
-	// is published rather than a rectangle of infinities.
-	if (t.basis_determinant() != 0) {
+	// A canvas scaled to nothing gives an area of NaNs: it is published all
+	// the same (the world turns it into cells safely), so what was on screen
+	// before leaves it.
+	{
 		const Transform2D m = t.affine_inverse();
 		Rect2 area(m.xform(Vector2()), Size2());
 		area.expand_to(m.xform(Vector2(s.x, 0)));

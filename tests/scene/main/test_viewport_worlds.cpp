@@ -250,10 +250,11 @@ TEST_F(ViewportWorldTest, UpdateWorldsPublishesTheVisibleCanvasArea) {
 	vp->update_worlds();
 	EXPECT_EQ(w->_get_viewport_rect(vp), Rect2(50, 0, 100, 50));
 	EXPECT_FALSE(w->_is_changed());
-	// A canvas scaled to nothing publishes nothing instead of infinities.
+	// A canvas scaled to nothing shows no area: what it publishes is NaN,
+	// not the area shown before.
 	vp->set_canvas_transform(Transform2D().scaled(Size2(0, 0)));
 	vp->update_worlds();
-	EXPECT_EQ(w->_get_viewport_rect(vp), Rect2(50, 0, 100, 50));
+	EXPECT_TRUE(Math::is_nan(w->_get_viewport_rect(vp).position.x));
 	// Frames drive it through the "_viewports" group.
 	vp->set_canvas_transform(Transform2D());
 	frame();
