@@ -7,10 +7,12 @@
 void AudioEffectPitchShiftInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	const float rate = audio_effect_mix_rate();
 	float pitch = base->get_pitch_scale();
-	// A NaN slips past the setter's test, and a NaN or huge factor makes a
-	// bin index far outside the shifter's arrays (a write out of bounds);
-	// past 8192 every bin drops out anyway, so the cap changes no sound.
-	pitch = std::isfinite(pitch) ? MIN(pitch, 8192.0f) : 1.0f;
+	// A NaN slips past the setter's test, and a NaN or infinite factor makes
+	// a bin index far outside the shifter's arrays (a write out of bounds).
+	// A finite factor is held where a bin index (bin times factor, in 64
+	// bits) still fits for the largest frame: up to there every factor
+	// keeps its own sound (the lowest bin stays, moved by the factor).
+	pitch = std::isfinite(pitch) ? MIN(pitch, 2.0e15f) : 1.0f;
 	const int over = MIN(base->get_oversampling(), frame_samples);
 	float *in_l = (float *)const_cast<AudioFrame *>(p_src_frames);
 	float *out_l = (float *)p_dst_frames;

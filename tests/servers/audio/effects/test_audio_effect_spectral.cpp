@@ -120,6 +120,29 @@ TEST_F(AudioEffectSpectralTest, PitchShiftMovesAToneAndKeepsItsLatency) {
 	out = run_effect(ps, tone);
 	EXPECT_EQ(out[63].l, 0.0f);
 	EXPECT_NE(out[100].l, 0.0f);
+	// A huge factor still sounds as itself: only the lowest bin stays, moved
+	// by the factor, so two such factors differ; one past what a bin index
+	// holds is held there, with a finite result.
+	{
+		const std::vector<AudioFrame> low_tone = sine_frames(1024, 50);
+		ps->set_pitch_scale(8192);
+		const std::vector<AudioFrame> at_8192 = run_effect(ps, low_tone);
+		ps->set_pitch_scale(9999);
+		const std::vector<AudioFrame> at_9999 = run_effect(ps, low_tone);
+		int differ = 0;
+		for (size_t i = 0; i < at_8192.size(); i++) {
+			differ += at_8192[i].l != at_9999[i].l;
+		}
+		EXPECT_GT(differ, 0);
+		ps->set_fft_size(AudioEffectPitchShift::FFT_SIZE_4096); // the most bins
+		ps->set_pitch_scale(1e30f);
+		const std::vector<AudioFrame> huge = run_effect(ps, sine_frames(8192, 50));
+		for (const AudioFrame &f : huge) {
+			ASSERT_TRUE(std::isfinite(f.l) && std::isfinite(f.r));
+		}
+		ps->set_pitch_scale(1);
+		ps->set_fft_size(0);
+	}
 	// An oversampling beyond the frame is held at the frame: still a
 	// bounded amount of work and a finite result.
 	ps->set_oversampling(1 << 20);
