@@ -43,8 +43,11 @@ static int32_t _to_int32(double p_v) {
 	return (int32_t)p_v;
 }
 
+// The half is added in double, where the sum of any float and 0.5 is exact:
+// added in single precision it rounds odd values from 2^23 up to the even
+// one above, and a delay that long would be read a frame late.
 static int32_t _round_away(float p_v) {
-	return _to_int32(p_v > 0.0f ? (double)(p_v + 0.5f) : (double)(p_v - 0.5f));
+	return _to_int32(p_v > 0.0f ? (double)p_v + 0.5 : (double)p_v - 0.5);
 }
 
 void AudioEffectChorusInstance::_mix_voice(int p_voice, AudioFrame *p_dst_frames, int p_frame_count, float p_rate) {

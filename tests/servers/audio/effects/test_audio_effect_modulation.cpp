@@ -59,6 +59,47 @@ TEST_F(AudioEffectModulationTest, ChorusVoiceIsADelayedCopy) {
 	EXPECT_EQ(run_effect(ch, longer)[4410].l, 0.0f);
 }
 
+// Delays of millions of frames still land on the frame they name, read
+// modulo the 16384-frame ring. From 2^23 frames a float holds only whole
+// numbers, so rounding that adds the half in single precision would push
+// every odd count one frame late.
+TEST_F(AudioEffectModulationTest, ChorusHugeDelaysRoundToTheirOwnFrame) {
+	struct Case {
+		float delay_ms;
+		double frames; // delay_ms at 44100 Hz, as a float
+		int echo_at; // the frame count rounded half away from zero, mod 16384
+	};
+	const Case cases[] = {
+		{ 190217.891f, 8388609.0, 1 },
+		{ 190217.938f, 8388611.0, 3 },
+		{ 191332.547f, 8437765.0, 5 },
+		{ 95108.9453f, 4194304.5, 1 },
+		{ 95108.9688f, 4194305.5, 2 },
+	};
+	Ref<AudioEffectChorus> ch;
+	ch.instance();
+	ch->set_voice_count(1);
+	ch->set_voice_depth_ms(0, 0);
+	ch->set_voice_cutoff_hz(0, 16000);
+	ch->set_voice_pan(0, 0);
+	ch->set_wet(1);
+	ch->set_dry(0);
+	std::vector<AudioFrame> in(1024, AudioFrame(0, 0));
+	in[0] = AudioFrame(1, 1);
+	for (const Case &c : cases) {
+		ASSERT_EQ((double)(float)((double)c.delay_ms / 1000.0 * 44100.0), c.frames) << c.delay_ms;
+		ch->set_voice_delay_ms(0, c.delay_ms);
+		const std::vector<AudioFrame> out = run_effect(ch, in);
+		std::vector<int> heard;
+		for (int i = 0; i < (int)out.size(); i++) {
+			if (out[i].l != 0 || out[i].r != 0) {
+				heard.push_back(i);
+			}
+		}
+		EXPECT_EQ(heard, std::vector<int>{ c.echo_at }) << c.delay_ms << " ms";
+	}
+}
+
 TEST_F(AudioEffectModulationTest, ChorusSweepsItsDelayAndGuardsItsSettings) {
 	Ref<AudioEffectChorus> ch;
 	ch.instance();
