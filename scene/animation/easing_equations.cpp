@@ -2,6 +2,9 @@
 // power curves (quint, quart, expo, elastic's out and two quad cells) are
 // evaluated in double and rounded once, from operands formed in single.
 // Sines, cosines and square roots are the single-precision functions.
+// In single precision a power is formed before the factor beside it,
+// c * (u * u * u) rather than ((c * u) * u) * u: the two orders differ in
+// the last bit for many inputs, and tweens show the values these give.
 
 #include "scene/animation/easing_equations.h"
 
@@ -183,7 +186,7 @@ QV_OUT_IN(elastic)
 
 real_t cubic::in(real_t t, real_t b, real_t c, real_t d) {
 	const float u = t / d;
-	return c * u * u * u + b;
+	return c * (u * u * u) + b;
 }
 real_t cubic::out(real_t t, real_t b, real_t c, real_t d) {
 	const float u = t / d - 1;
@@ -192,7 +195,7 @@ real_t cubic::out(real_t t, real_t b, real_t c, real_t d) {
 real_t cubic::in_out(real_t t, real_t b, real_t c, real_t d) {
 	const float v = t / d * 2;
 	if (v < 1) {
-		return c / 2 * v * v * v + b;
+		return c / 2 * (v * v * v) + b;
 	}
 	const float w = v - 2;
 	return c / 2 * (w * w * w + 2) + b;
@@ -220,18 +223,18 @@ QV_OUT_IN(circ)
 real_t bounce::out(real_t t, real_t b, real_t c, real_t d) {
 	const float u = t / d;
 	if (u < (1 / 2.75f)) {
-		return c * (7.5625f * u * u) + b;
+		return c * 7.5625f * (u * u) + b;
 	}
 	if (u < (2 / 2.75f)) {
 		const float w = u - (1.5f / 2.75f);
-		return c * (7.5625f * w * w + .75f) + b;
+		return c * (7.5625f * (w * w) + .75f) + b;
 	}
 	if ((double)u < (2.5 / 2.75)) {
 		const float w = u - (2.25f / 2.75f);
-		return c * (7.5625f * w * w + .9375f) + b;
+		return c * (7.5625f * (w * w) + .9375f) + b;
 	}
 	const float w = u - (2.625f / 2.75f);
-	return c * (7.5625f * w * w + .984375f) + b;
+	return c * (7.5625f * (w * w) + .984375f) + b;
 }
 real_t bounce::in(real_t t, real_t b, real_t c, real_t d) {
 	return c - bounce::out(d - t, 0, c, d) + b;
@@ -248,7 +251,7 @@ QV_OUT_IN(bounce)
 real_t back::in(real_t t, real_t b, real_t c, real_t d) {
 	const float s = 1.70158f;
 	const float u = t / d;
-	return c * u * u * ((s + 1) * u - s) + b;
+	return c * (u * u) * ((s + 1) * u - s) + b;
 }
 real_t back::out(real_t t, real_t b, real_t c, real_t d) {
 	const float s = 1.70158f;
@@ -259,7 +262,7 @@ real_t back::in_out(real_t t, real_t b, real_t c, real_t d) {
 	const float s = 1.70158f * 1.525f;
 	const float v = t / d * 2;
 	if (v < 1) {
-		return c / 2 * (v * v * ((s + 1) * v - s)) + b;
+		return c / 2 * (v * v) * ((s + 1) * v - s) + b;
 	}
 	const float w = v - 2;
 	return c / 2 * (w * w * ((s + 1) * w + s) + 2) + b;

@@ -40,6 +40,40 @@ TEST(EasingEquations, EveryCellMatchesItsFormula) {
 	}
 }
 
+// The cubic, back and bounce curves take the power first, c * (u * u * u)
+// and k * (w * w), in single precision. Multiplying left to right instead,
+// ((c * u) * u) * u, lands one unit in the last place off for many inputs,
+// and a tween shows the difference; these inputs catch it in every cell
+// that has a power next to a factor.
+TEST(EasingEquations, PowersComeBeforeTheirFactorToTheLastBit) {
+	struct Exact {
+		Tween::TransitionType trans;
+		Tween::EaseType ease;
+		float t, b, c;
+		float expected; // duration 1
+	};
+	const float C1 = 973.340942f;
+	const Exact cases[] = {
+		{ Tween::TRANS_CUBIC, Tween::EASE_IN, 0.999108195f, -84.7381592f, -500.046326f, -0x1.23b954p+9f },
+		{ Tween::TRANS_CUBIC, Tween::EASE_IN, 0.01f, 0, C1, 0x1.fe4f9cp-11f },
+		{ Tween::TRANS_CUBIC, Tween::EASE_IN_OUT, 0.01f, 0, C1, 0x1.fe4f9cp-9f },
+		{ Tween::TRANS_CUBIC, Tween::EASE_OUT_IN, 0.82f, 0, C1, 0x1.331fc6p+9f },
+		{ Tween::TRANS_BACK, Tween::EASE_IN, 0.01f, 0, C1, -0x1.4dcedap-3f },
+		{ Tween::TRANS_BACK, Tween::EASE_IN_OUT, 0.316421926f, 0, C1, -0x1.f2cbcap+5f },
+		{ Tween::TRANS_BACK, Tween::EASE_OUT_IN, 0.65f, 0, C1, 0x1.bfa3c4p+8f },
+		{ Tween::TRANS_BOUNCE, Tween::EASE_IN, 0.29f, 0, C1, 0x1.604cep+5f },
+		{ Tween::TRANS_BOUNCE, Tween::EASE_OUT, 0.3f, 0, C1, 0x1.4b3d78p+9f }, // first arc
+		{ Tween::TRANS_BOUNCE, Tween::EASE_OUT, 0.382f, 0, C1, 0x1.cf55b4p+9f }, // second
+		{ Tween::TRANS_BOUNCE, Tween::EASE_OUT, 0.732f, 0, C1, 0x1.e396ep+9f }, // third
+		{ Tween::TRANS_BOUNCE, Tween::EASE_IN_OUT, 0.32f, 0, C1, 0x1.35e94p+3f },
+		{ Tween::TRANS_BOUNCE, Tween::EASE_OUT_IN, 0.01f, 0, C1, 0x1.78e0acp+0f },
+	};
+	for (const Exact &c : cases) {
+		EXPECT_EQ(ease(c.trans, c.ease, c.t, c.b, c.c, 1), c.expected)
+				<< "transition " << c.trans << " ease " << c.ease << " t " << c.t;
+	}
+}
+
 TEST(EasingEquations, EndsAreTheStartAndTheEndValue) {
 	for (int t = 0; t < Tween::TRANS_COUNT; t++) {
 		for (int e = 0; e < Tween::EASE_COUNT; e++) {
