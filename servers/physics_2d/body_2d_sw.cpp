@@ -489,16 +489,16 @@ void Body2DSW::call_queries() {
 	obj->call(fi_callback->method, vp, argc, ce);
 }
 
-bool Body2DSW::sleep_test(real_t p_step) {
+bool Body2DSW::sleep_test(const Space2DSW *p_space, real_t p_step) {
 	if (mode == Physics2DServer::BODY_MODE_STATIC || mode == Physics2DServer::BODY_MODE_KINEMATIC) {
 		return true;
 	}
 	if (!can_sleep) {
 		return false;
 	}
-	if (Math::abs(angular_velocity) < get_space()->get_body_angular_velocity_sleep_threshold() && Math::abs(linear_velocity.length_squared()) < get_space()->get_body_linear_velocity_sleep_threshold() * get_space()->get_body_linear_velocity_sleep_threshold()) {
+	if (Math::abs(angular_velocity) < p_space->get_body_angular_velocity_sleep_threshold() && Math::abs(linear_velocity.length_squared()) < p_space->get_body_linear_velocity_sleep_threshold() * p_space->get_body_linear_velocity_sleep_threshold()) {
 		still_time += p_step;
-		return still_time > get_space()->get_body_time_to_sleep();
+		return still_time > p_space->get_body_time_to_sleep();
 	}
 	still_time = 0; // maybe this should be set to 0 on set_active?
 	return false;

@@ -267,8 +267,9 @@ public:
 		return Vector2();
 	}
 
-	// Whether the body may sleep after this step (and counts the still time).
-	bool sleep_test(real_t p_step);
+	// Whether the body may sleep after this step (and counts the still time),
+	// against the thresholds of the space being stepped.
+	bool sleep_test(const Space2DSW *p_space, real_t p_step);
 
 	void call_queries();
 	void wakeup_neighbours();

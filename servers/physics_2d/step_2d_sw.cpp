@@ -8,12 +8,12 @@ static uint64_t _ticks() {
 
 // Depth first: a body's constraints in order, and through each one the
 // bodies beyond it, before the body's next constraint. Static and kinematic
-// bodies join no island and the walk does not go on through them, nor
-// through a body in no space: a joint may hold one (never put in one, or
-// out of it for a while), and the sleep test of its island would read the
-// space it lacks (a crash). A partner in another space joins, so that a
-// joint pulling on a sleeping body there wakes it. The walk keeps its own
-// stack, so a pile of thousands of bodies does not recurse.
+// bodies join no island and the walk does not go on through them. A partner
+// in another space joins, so that a joint pulling on a sleeping body there
+// wakes it, and so does one in no space (a joint may hold one never put in
+// a space, or out of it for a while): one that may not sleep keeps its
+// island awake. The walk keeps its own stack, so a pile of thousands of
+// bodies does not recurse.
 void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
 	island_stack.clear();
 	const auto enter = [&](Body2DSW *p_entered) {
@@ -47,7 +47,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 				continue;
 			}
 			Body2DSW *candidate = c->get_body_ptr()[i];
-			if (candidate && candidate->get_island_step() != _step && candidate->get_space() &&
+			if (candidate && candidate->get_island_step() != _step &&
 					(candidate->get_mode() == Physics2DServer::BODY_MODE_RIGID || candidate->get_mode() == Physics2DServer::BODY_MODE_CHARACTER)) {
 				other = candidate;
 				break;
@@ -94,9 +94,11 @@ void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t 
 	}
 }
 
-void Step2DSW::_check_suspend(Body2DSW *p_island, real_t p_delta) {
+void Step2DSW::_check_suspend(const Space2DSW *p_space, Body2DSW *p_island, real_t p_delta) {
 	// Every rigid body's rest time is brought up to date, even once the
 	// island is known to stay awake; an awake character keeps it awake.
+	// The thresholds are those of the space being stepped, whatever space
+	// a member is in: a member may be in none.
 	bool can_sleep = true;
 	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
 		switch (b->get_mode()) {
@@ -106,7 +108,7 @@ void Step2DSW::_check_suspend(Body2DSW *p_island, real_t p_delta) {
 				}
 				break;
 			case Physics2DServer::BODY_MODE_RIGID:
-				if (!b->sleep_test(p_delta)) {
+				if (!b->sleep_test(p_space, p_delta)) {
 					can_sleep = false;
 				}
 				break;
@@ -243,7 +245,7 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 	// Sleep / wake up.
 	Body2DSW *bi = island_list;
 	while (bi) {
-		_check_suspend(bi, p_delta);
+		_check_suspend(p_space, bi, p_delta);
 		bi = bi->get_island_list_next();
 	}
 

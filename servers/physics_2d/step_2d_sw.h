@@ -25,7 +25,7 @@ class Step2DSW {
 	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
 	Constraint2DSW *_setup_island(Constraint2DSW *p_island, real_t p_delta);
 	void _solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta);
-	void _check_suspend(Body2DSW *p_island, real_t p_delta);
+	void _check_suspend(const Space2DSW *p_space, Body2DSW *p_island, real_t p_delta);
 
 public:
 	uint64_t get_step() const { return _step; }
