@@ -292,7 +292,9 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 	if (get_space()) {
 		_update_inertia();
 		// A kinematic body entering over an area is woken, and listed, by
-		// the new pair while its shapes go in.
+		// the new pair while its shapes go in. Listing it again would change
+		// nothing but report the list's double-link error on an ordinary
+		// move into a space, so a body already listed is left as it is.
 		if (active && !active_list.in_list()) {
 			get_space()->body_add_to_active_list(&active_list);
 		}
