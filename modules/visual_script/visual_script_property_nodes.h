@@ -144,9 +144,8 @@ public:
 	StringName get_base_type() const { return base_type; }
 	void set_base_script(const String &p_path);
 	String get_base_script() const { return base_script; }
-	// A type outside the value type table is refused, stored or set: the
-	// ports and the index choices are built from a value of that type. A mode
-	// outside the table is refused too: it would read an input it lacks.
+	// A type outside the value type table is stored as given. A mode outside
+	// the table is refused: it would read an input it lacks.
 	void set_basic_type(int p_type);
 	Variant::Type get_basic_type() const { return basic_type; }
 	void set_property(const StringName &p_type);
