@@ -132,9 +132,13 @@ String AnimationTree::get_configuration_warning() const {
 
 // Parameters.
 
-void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth) {
-	// A graph holding itself would nest without end; no real graph is this deep.
-	ERR_FAIL_COND_MSG(p_depth > MAX_GRAPH_DEPTH, "AnimationTree: the graph nests deeper than " + itos(MAX_GRAPH_DEPTH) + " levels (does it hold itself?); its parameters stop there.");
+void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, Vector<const AnimationNode *> &r_path) {
+	// A graph holding itself would nest without end: a node met again on its
+	// own way down stops the walk there. A graph may hold one node at many
+	// places, and nest deep without a loop; only a depth past what the
+	// walk's stack holds stops it too.
+	ERR_FAIL_COND_MSG(r_path.find(p_node.ptr()) != -1, "AnimationTree: the graph holds itself; its parameters stop there.");
+	ERR_FAIL_COND_MSG(r_path.size() > MAX_GRAPH_DEPTH, "AnimationTree: the graph nests deeper than " + itos(MAX_GRAPH_DEPTH) + " levels; its parameters stop there.");
 	if (!property_parent_map.has(p_base_path)) {
 		property_parent_map[p_base_path] = HashMap<StringName, ParameterSlot>();
 	}
@@ -156,14 +160,16 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 
 	List<AnimationNode::ChildNode> children;
 	p_node->get_child_nodes(&children);
+	r_path.push_back(p_node.ptr());
 	for (List<AnimationNode::ChildNode>::Element *E = children.front(); E; E = E->next()) {
 		// A script's child list may name a value that is no node (its entry is
 		// then null); walking it would ask a null node for its parameters.
 		if (E->get().node.is_null()) {
 			continue;
 		}
-		_update_properties_for_node(p_base_path + String(E->get().name) + "/", E->get().node, p_depth + 1);
+		_update_properties_for_node(p_base_path + String(E->get().name) + "/", E->get().node, r_path);
 	}
+	r_path.resize(r_path.size() - 1);
 }
 
 void AnimationTree::_update_properties() {
@@ -175,7 +181,8 @@ void AnimationTree::_update_properties() {
 	// Cleared first: a node's hooks may read parameters, which must not rebuild again.
 	parameters_stale = false;
 	if (tree_root.is_valid()) {
-		_update_properties_for_node(SceneStringNames::get_singleton()->parameters_base_path, tree_root, 0);
+		Vector<const AnimationNode *> path;
+		_update_properties_for_node(SceneStringNames::get_singleton()->parameters_base_path, tree_root, path);
 	}
 	property_list_changed_notify();
 }

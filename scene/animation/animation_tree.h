@@ -34,7 +34,7 @@ private:
 	friend class AnimationNode;
 
 	enum {
-		MAX_GRAPH_DEPTH = 64, // nesting of containers the parameter walk follows
+		MAX_GRAPH_DEPTH = 1024, // nesting the parameter walk follows (its native stack)
 	};
 
 	// One record per animated path; made for one track type, never retyped.
@@ -104,7 +104,7 @@ private:
 
 	// Parameters (animation_tree.cpp).
 	void _update_properties();
-	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth);
+	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, Vector<const AnimationNode *> &r_path);
 	void _tree_changed();
 
 	// Records and passes (animation_tree_process.cpp).
