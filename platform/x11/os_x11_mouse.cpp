@@ -174,8 +174,11 @@ void OS_X11::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape 
 	cursor_image->yhot = unsigned(p_hotspot.y);
 	image->lock();
 	for (int index = 0; index < width * height; index++) {
-		int row = index / width + int(source.offset.y);
-		int column = index % width + int(source.offset.x);
+		// The region's place is added before the sum is made whole: made
+		// whole on its own first, a place between pixels left of the atlas
+		// moved the whole picture by a column.
+		int row = int(float(index / width) + source.offset.y);
+		int column = int(float(index % width) + source.offset.x);
 		if (source.limit != Size2()) {
 			column = MIN(column, int(source.limit.width) - 1);
 			row = MIN(row, int(source.limit.height) - 1);

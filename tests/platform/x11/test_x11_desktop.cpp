@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <atomic>
 #include <cstring>
@@ -493,6 +494,75 @@ TEST_F(X11Window, CursorShapesAndCustomCursors) {
 	EXPECT_TRUE(X11TestAccess::has_custom_cursor(OS::CURSOR_HELP));
 	os->set_custom_mouse_cursor(Ref<Resource>(), OS::CURSOR_HELP, Vector2());
 	EXPECT_FALSE(X11TestAccess::has_custom_cursor(OS::CURSOR_HELP));
+}
+
+// The cursor an atlas region makes, read back from the server: the region's
+// position is added to each pixel's place before it is made whole, so a
+// region starting between pixels at a negative place reads its first columns
+// as the whole texture would be read there (-1.5 gives -1, 0, 0, 1, ...).
+// Each texture column carries its own red level; places left of the texture
+// read as nothing.
+TEST_F(X11Window, AtlasCursorReadsFromTheRegionsPlace) {
+	OS_X11 *os = x11_os();
+	PoolVector<uint8_t> data;
+	data.resize(16 * 8 * 4);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < 16 * 8; i++) {
+			const uint8_t rgba[4] = { uint8_t((i % 16 + 1) * 15), 0, 0, 255 };
+			memcpy(&w[i * 4], rgba, 4);
+		}
+	}
+	Ref<TestTexture> texture;
+	texture.instance();
+	texture->image.instance();
+	texture->image->create(16, 8, false, Image::FORMAT_RGBA8, data);
+	struct Case {
+		float x;
+		int columns[8]; // the texture column each cursor column shows; -1 none
+	} cases[] = {
+		{ -1.5f, { -1, 0, 0, 1, 2, 3, 4, 5 } },
+		{ -0.5f, { 0, 0, 1, 2, 3, 4, 5, 6 } },
+		{ 2.5f, { 2, 3, 4, 5, 6, 7, 8, 9 } },
+		{ 10.0f, { 10, 11, 12, 13, 14, 15, 15, 15 } }, // held at the last column
+	};
+	PeerClient peer;
+	int event_base, error_base;
+	ASSERT_TRUE(XFixesQueryExtension(peer.display, &event_base, &error_base));
+	os->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+	os->set_cursor_shape(OS::CURSOR_ARROW);
+	XWarpPointer(peer.display, None, X11TestAccess::window(), 0, 0, 0, 0, 20, 20);
+	XSync(peer.display, False);
+	for (const Case &c : cases) {
+		Ref<AtlasTexture> atlas;
+		atlas.instance();
+		atlas->set_atlas(texture);
+		atlas->set_region(Rect2(c.x, 0, 8, 8));
+		{
+			ErrorCapture errors; // a place left of the texture is reported
+			os->set_custom_mouse_cursor(atlas, OS::CURSOR_ARROW, Vector2());
+		}
+		sync();
+		std::string expected;
+		for (int column : c.columns) {
+			expected += std::to_string(column < 0 ? 0 : (column + 1) * 15) + " ";
+		}
+		std::string seen;
+		EXPECT_TRUE(wait_until([&]() {
+			XFixesCursorImage *image = XFixesGetCursorImage(peer.display);
+			seen.clear();
+			if (image && image->width == 8 && image->height == 8) {
+				for (int i = 0; i < 8; i++) {
+					seen += std::to_string((image->pixels[i] >> 16) & 0xff) + " ";
+				}
+			}
+			if (image) {
+				XFree(image);
+			}
+			return seen == expected;
+		})) << "region at " << c.x << ": " << seen << "!= " << expected;
+	}
+	os->set_custom_mouse_cursor(Ref<Resource>(), OS::CURSOR_ARROW, Vector2());
 }
 
 } // namespace QV_TEST_UNIT

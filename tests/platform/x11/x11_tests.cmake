@@ -9,6 +9,9 @@ qv_add_test_area(platform_x11 platform/x11 qv_platform_x11 qv_platform_api qv_sc
   qv_scene_main qv_scene_resources qv_servers qv_servers_physics_2d qv_drivers_register)
 target_compile_definitions(platform_x11_tests PRIVATE QV_XDOTOOL="${QV_XDOTOOL}" QV_XCLIP="${QV_XCLIP}"
   QV_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/platform/x11/fixtures")
+# XFixes reads back the cursor the server shows.
+find_package(X11 REQUIRED COMPONENTS Xfixes)
+target_link_libraries(platform_x11_tests PRIVATE X11::Xfixes)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/x11-test-path)
 qv_test_area_properties(platform_x11_tests RUN_SERIAL ENVIRONMENT "PATH=${CMAKE_BINARY_DIR}/x11-test-path")
 
