@@ -333,7 +333,9 @@ String DirAccessUnix::get_current_dir() {
 Error DirAccessUnix::make_dir(String p_dir) {
 	String path = _resolve(p_dir, get_current_dir());
 	if (path.empty()) {
-		return ERR_INVALID_PARAMETER;
+		// Refused (and reported) for leaving its root: a folder that could
+		// not be made, answered as every other one is.
+		return ERR_CANT_CREATE;
 	}
 	if (mkdir(path.utf8().get_data(), 0775) == 0) {
 		return OK;

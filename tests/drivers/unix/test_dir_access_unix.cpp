@@ -212,6 +212,25 @@ TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {
 // A fresh accessor starts at the process's working directory, outside its
 // root: it names that folder as it is, so what it reports leads to the folder
 // it lists and checks names in.
+// A folder refused for leaving the root is a creation that failed, answered
+// as every other failed one; the refusal is still reported and nothing made.
+TEST(DirAccessUnix, MakeDirOutsideTheRootFailsAsACreation) {
+	TempDir dir;
+	dir.mkdir("proj");
+	dir.mkdir("proj/sub");
+	RootedSettings settings(dir.str("proj"));
+	Error err;
+	DirAccessRef da(DirAccess::open("res://", &err));
+	ASSERT_EQ(err, OK);
+	for (const char *path : { "res://../escape", "../escape", "res://sub/../../escape" }) {
+		ErrorCapture capture;
+		EXPECT_EQ(da->make_dir(path), ERR_CANT_CREATE) << path;
+		EXPECT_EQ(capture.count(), 1u) << path;
+		EXPECT_NE(capture.last().find("Refused a path that leaves its root"), std::string::npos) << path << ": " << capture.last();
+	}
+	EXPECT_FALSE(dir.exists("escape"));
+}
+
 TEST(DirAccessUnix, AnAccessorOutsideItsRootNamesWhereItIs) {
 	TempDir dir;
 	dir.mkdir("proj");
