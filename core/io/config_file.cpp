@@ -236,7 +236,9 @@ Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
 	if (err != OK) {
 		// The swap keeps the plain file, and removes it: a refused key leaves
 		// an existing file as it was (opened for writing in place, it would
-		// have been emptied, its settings lost) and makes no empty one.
+		// have been emptied, its settings lost) and makes no empty one. Only
+		// in a folder that takes no new files is the file written in place,
+		// and emptied as a plain save would empty it.
 		memdelete(fae);
 		return err;
 	}

@@ -9,20 +9,54 @@
 
 Error FileSwap::open(const String &p_target, const String &p_temp, FileAccess *p_writer) {
 	_discard();
-	target = p_target;
-	temp = p_temp;
 	if (!p_writer) {
 		p_writer = FileAccess::create_for_path(p_temp);
 		ERR_FAIL_COND_V(!p_writer, ERR_CANT_CREATE);
 	}
-	Error err = p_writer->_open(p_temp, FileAccess::WRITE);
+	Error err = _open_writer(p_target, p_temp, p_writer);
 	if (err != OK) {
 		memdelete(p_writer);
-		temp = String(); // nothing was made
-		return err;
 	}
+	return err;
+}
+
+Error FileSwap::_open_writer(const String &p_target, const String &p_temp, FileAccess *p_writer) {
+	Error err = p_writer->_open(p_temp, FileAccess::WRITE);
+	if (err != OK) {
+		return err; // nothing was made
+	}
+	target = p_target;
+	temp = p_temp;
 	file = p_writer;
 	return OK;
+}
+
+Error FileSwap::_open_in_place(const String &p_target, FileAccess *p_writer) {
+	if (!p_writer) {
+		p_writer = FileAccess::create_for_path(p_target);
+		ERR_FAIL_COND_V(!p_writer, ERR_CANT_CREATE);
+	}
+	Error err = p_writer->_open(p_target, FileAccess::WRITE);
+	if (err != OK) {
+		memdelete(p_writer);
+		return err;
+	}
+	target = p_target;
+	file = p_writer; // temp stays empty: commit has nothing to rename
+	return OK;
+}
+
+bool FileSwap::_can_write(const String &p_path) {
+	// Opened for reading and writing, the file is not cut as opening it for
+	// writing would cut it.
+	FileAccess *probe = FileAccess::create_for_path(p_path);
+	if (!probe) {
+		return false;
+	}
+	const bool writable = probe->_open(p_path, FileAccess::READ_WRITE) == OK;
+	probe->close();
+	memdelete(probe);
+	return writable;
 }
 
 Error FileSwap::open_beside(const String &p_target, FileAccess *p_writer) {
@@ -40,6 +74,14 @@ Error FileSwap::open_beside(const String &p_target, FileAccess *p_writer) {
 		}
 		return ERR_FILE_CANT_OPEN;
 	}
+	// A file the user made read-only is refused as opening it for writing
+	// refuses it, with that open's error, and left as it was: the rename
+	// needs only the folder's permission, and replaced the file anyway. A
+	// file that cannot be read but can be written (or one the probe fails
+	// on for another reason) gets the plain open itself.
+	if (da && da->file_exists(resolved) && !_can_write(resolved)) {
+		return _open_in_place(resolved, p_writer);
+	}
 	// A name no file beside the target has: a fixed one (".tmp") was a file
 	// of the user's own, overwritten and then renamed over the target.
 	static std::atomic<uint64_t> counter{ 0 };
@@ -51,13 +93,21 @@ Error FileSwap::open_beside(const String &p_target, FileAccess *p_writer) {
 			temp_path = candidate;
 		}
 	}
-	if (temp_path.empty()) {
-		if (p_writer) {
-			memdelete(p_writer);
+	// In a folder that takes no new files (or none of these names) the
+	// file is written in place, as a plain save writes it: refused there, a
+	// writable file could not be saved at all. Only here can a failed write
+	// leave it cut. Where the target cannot be written either, the plain
+	// open's error is the answer.
+	if (!temp_path.empty()) {
+		if (!p_writer) {
+			p_writer = FileAccess::create_for_path(temp_path);
+			ERR_FAIL_COND_V(!p_writer, ERR_CANT_CREATE);
 		}
-		return ERR_CANT_CREATE;
+		if (_open_writer(resolved, temp_path, p_writer) == OK) {
+			return OK;
+		}
 	}
-	return open(resolved, temp_path, p_writer);
+	return _open_in_place(resolved, p_writer);
 }
 
 void FileSwap::_discard() {
@@ -81,6 +131,9 @@ Error FileSwap::commit() {
 	const bool written = file->get_error() == OK || file->get_error() == ERR_FILE_EOF;
 	memdelete(file);
 	file = nullptr;
+	if (written && temp.empty()) {
+		return OK; // written in place
+	}
 	if (written) {
 		DirAccessRef da(DirAccess::create_for_path(target));
 		// The new file takes the old one's mode, as a file written in place

@@ -10,6 +10,12 @@
 // failed commit adds no report to the file's own, its caller answers it.
 // The new file takes the mode of the one it replaces.
 //
+// open_beside gives the results of writing in place: a target that exists
+// but cannot be written is refused with the error opening it for writing
+// gives, and left as it was; where no temporary file can be made beside the
+// target (a folder that takes no new files), the target itself is opened
+// for writing, commit only closes it, and a failed write can leave it cut.
+//
 // The writer may be a plain accessor or a container over one (a compressed
 // file, which writes everything at close); its error after close decides.
 // One thread at a time.
@@ -24,6 +30,11 @@ class FileSwap {
 	FileAccess *file = nullptr; // owned while open
 
 	void _discard();
+	// Takes p_writer over only on success.
+	Error _open_writer(const String &p_target, const String &p_temp, FileAccess *p_writer);
+	// Takes p_writer over (deleted on failure); null means a plain accessor.
+	Error _open_in_place(const String &p_target, FileAccess *p_writer);
+	static bool _can_write(const String &p_path);
 
 public:
 	// Opens p_temp for writing through p_writer (a new closed accessor, taken
@@ -41,7 +52,8 @@ public:
 	// Closes the writer and swaps the temporary file in: OK, or
 	// ERR_FILE_CANT_WRITE (the temporary file removed, the target untouched).
 	Error commit();
-	// Closes and removes the temporary file; the target is untouched.
+	// Closes and removes the temporary file; the target is untouched (but
+	// for what was written to it in place).
 	void abandon() { _discard(); }
 
 	FileSwap() {}

@@ -20,6 +20,8 @@
 #include "tests/support/error_capture.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <vector>
 
@@ -893,6 +895,86 @@ TEST_F(BinaryFormat, AFailedSaveKeepsTheOldFile) {
 	ErrorCapture capture;
 	EXPECT_NE(ResourceSaver::save("res://none/x.res", small), OK);
 	EXPECT_FALSE(dir.exists("none"));
+}
+
+// Whether a save may write a file follows the file's own permission, as
+// writing it in place would: a file made read-only is refused with the
+// open's error and left as it was, and a writable file in a folder that
+// takes no new files (so no temporary file beside it) is still saved. The
+// saves run in a child that, started as root, becomes "nobody" for good so
+// the mode bits hold; it answers by exit code, one bit a failed case.
+TEST_F(BinaryFormat, SavingFollowsTheFilesOwnPermission) {
+	const bool root = geteuid() == 0;
+	struct Case {
+		const char *rel;
+		Error result;
+		int after; // the value the file holds afterwards; 0 for no file
+	} cases[] = {
+		{ "perm/ro.res", ERR_FILE_CANT_OPEN, 1 },
+		{ "perm/locked/w.res", OK, 2 },
+		{ "perm/locked/new.res", ERR_FILE_CANT_OPEN, 0 }, // cannot be made at all
+	};
+	const char *report = "Condition \"err != OK\" is true. Returned: err";
+	for (uint32_t flags : { 0u, (uint32_t)ResourceSaver::FLAG_COMPRESS }) {
+		dir.mkdir("perm");
+		dir.mkdir("perm/locked");
+		ASSERT_EQ(ResourceSaver::save("res://perm/ro.res", holding(1), flags), OK);
+		ASSERT_EQ(ResourceSaver::save("res://perm/locked/w.res", holding(1), flags), OK);
+		const std::string before = bytes("perm/ro.res");
+		chmod(dir.path().c_str(), 0755);
+		chmod(dir.path("perm/ro.res").c_str(), 0444);
+		chmod(dir.path("perm/locked").c_str(), 0555);
+		if (root) {
+			for (const char *rel : { "perm", "perm/ro.res", "perm/locked", "perm/locked/w.res" }) {
+				ASSERT_EQ(chown(dir.path(rel).c_str(), 65534, 65534), 0) << rel;
+			}
+		}
+		const int status = run_in_child([&]() {
+			if (root && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+				return 0x80;
+			}
+			int failed = 0;
+			for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+				ErrorCapture reports;
+				const Error err = ResourceSaver::save(String("res://") + cases[i].rel, holding(2), flags);
+				const bool reported = cases[i].result == OK ? reports.count() == 0u : reports.has_from("save", report);
+				if (err != cases[i].result || !reported) {
+					failed |= 1 << i;
+				}
+			}
+			return failed;
+		},
+				60000);
+		chmod(dir.path("perm/locked").c_str(), 0755);
+		ASSERT_TRUE(WIFEXITED(status)) << status;
+		EXPECT_EQ(WEXITSTATUS(status), 0) << "failed cases (bits) with flags " << flags;
+		for (const Case &c : cases) {
+			EXPECT_EQ(dir.exists(c.rel), c.after != 0) << c.rel << " " << flags;
+			if (c.after != 0) {
+				Ref<TValueRes> back = load_fresh(c.rel);
+				EXPECT_EQ(back.is_valid() ? back->value : Variant(), Variant(c.after)) << c.rel << " " << flags;
+			}
+		}
+		EXPECT_EQ(bytes("perm/ro.res"), before) << flags;
+		struct stat st;
+		ASSERT_EQ(stat(dir.path("perm/ro.res").c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 0777, 0444u) << flags;
+		// Nothing beside the files but themselves.
+		DirAccessRef da(DirAccess::open(dir.str("perm")));
+		ASSERT_TRUE(da);
+		da->list_dir_begin();
+		std::vector<std::string> names;
+		for (String n = da->get_next(); !n.empty(); n = da->get_next()) {
+			if (n != "." && n != "..") {
+				names.push_back(text(n));
+			}
+		}
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(names, (std::vector<std::string>{ "locked", "ro.res" })) << flags;
+		for (const char *rel : { "perm/ro.res", "perm/locked/w.res", "perm/locked", "perm" }) {
+			ASSERT_EQ(::remove(dir.path(rel).c_str()), 0) << rel;
+		}
+	}
 }
 
 // Dictionaries compare by identity, and a loaded one is always new (an
