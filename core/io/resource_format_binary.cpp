@@ -329,9 +329,11 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 		}
 	}
 
-	// Cached only once whole: a hit on another thread must never see a
-	// resource whose properties are still being read. A main resource
-	// another load cached meanwhile keeps the path.
+	// Cached only once whole. A load of this path on another thread answers
+	// from the cache without waiting for this one, so a path given before
+	// the properties would hand that thread this object with its later
+	// properties unset, as a successful load. Until here a setter sees no
+	// path. A main resource another load cached meanwhile keeps the path.
 	if (main && ResourceCache::has(resource_path)) {
 		path = String();
 	}
