@@ -5,6 +5,16 @@
 #include "servers/redoru_rezize.h"
 
 bool Texture::leads_to(const Texture *p_texture) const {
+	if (this == p_texture) {
+		return true;
+	}
+	// Atlas textures ask this at every query: a texture that owns its pixels
+	// answers without the walk's lists.
+	Vector<Ref<Texture>> first;
+	get_referenced_textures(first);
+	if (first.empty()) {
+		return false;
+	}
 	// A work list with a visited set: shared textures are walked once, and a
 	// loop already present cannot hang the walk.
 	Vector<const Texture *> pending;

@@ -13,9 +13,21 @@ void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
 	if (atlas == p_atlas) {
 		return;
 	}
-	ERR_FAIL_COND_MSG(p_atlas.is_valid() && p_atlas->leads_to(this), "The atlas leads back to this texture.");
+	// An atlas that leads back here through other textures is stored too;
+	// the queries below stop at the loop.
 	atlas = p_atlas;
 	emit_changed();
+}
+
+Texture *AtlasTexture::_followed_atlas() const {
+	// Followed round a loop of atlases, each query would call itself until
+	// the stack ran out: a texture whose atlas leads back to it answers as
+	// one without an atlas. Every loop holds such a texture, since the other
+	// textures refuse a link that would close one, so every walk ends.
+	if (atlas.is_null() || atlas->leads_to(this)) {
+		return nullptr;
+	}
+	return atlas.ptr();
 }
 
 void AtlasTexture::set_region(const Rect2 &p_region) {
@@ -41,79 +53,88 @@ void AtlasTexture::set_filter_clip(bool p_enable) {
 
 int AtlasTexture::get_width() const {
 	if (region.size.width == 0) {
-		return atlas.is_valid() ? atlas->get_width() : 1;
+		Texture *a = _followed_atlas();
+		return a ? a->get_width() : 1;
 	}
 	return texture_truncate(region.size.width + margin.size.width);
 }
 
 int AtlasTexture::get_height() const {
 	if (region.size.height == 0) {
-		return atlas.is_valid() ? atlas->get_height() : 1;
+		Texture *a = _followed_atlas();
+		return a ? a->get_height() : 1;
 	}
 	return texture_truncate(region.size.height + margin.size.height);
 }
 
 RID AtlasTexture::get_rid() const {
-	return atlas.is_valid() ? atlas->get_rid() : RID();
+	Texture *a = _followed_atlas();
+	return a ? a->get_rid() : RID();
 }
 
 bool AtlasTexture::has_alpha() const {
-	return atlas.is_valid() && atlas->has_alpha();
+	Texture *a = _followed_atlas();
+	return a && a->has_alpha();
 }
 
 void AtlasTexture::set_flags(uint32_t p_flags) {
-	if (atlas.is_valid()) {
-		atlas->set_flags(p_flags);
+	Texture *a = _followed_atlas();
+	if (a) {
+		a->set_flags(p_flags);
 	}
 }
 
 uint32_t AtlasTexture::get_flags() const {
-	return atlas.is_valid() ? atlas->get_flags() : 0;
+	Texture *a = _followed_atlas();
+	return a ? a->get_flags() : 0;
 }
 
-Rect2 AtlasTexture::_effective_region() const {
+Rect2 AtlasTexture::_effective_region(const Texture *p_atlas) const {
 	Rect2 rc = region;
 	if (rc.size.width == 0) {
-		rc.size.width = atlas->get_width();
+		rc.size.width = p_atlas->get_width();
 	}
 	if (rc.size.height == 0) {
-		rc.size.height = atlas->get_height();
+		rc.size.height = p_atlas->get_height();
 	}
 	return rc;
 }
 
 void AtlasTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
-	if (atlas.is_null()) {
+	const Texture *a = _followed_atlas();
+	if (!a) {
 		return;
 	}
-	const Rect2 rc = _effective_region();
-	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, Rect2(p_pos + margin.position, rc.size), atlas->get_rid(), rc, p_modulate, p_transpose, normal_rid(p_normal_map), filter_clip);
+	const Rect2 rc = _effective_region(a);
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, Rect2(p_pos + margin.position, rc.size), a->get_rid(), rc, p_modulate, p_transpose, normal_rid(p_normal_map), filter_clip);
 }
 
 void AtlasTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
-	if (atlas.is_null()) {
+	const Texture *a = _followed_atlas();
+	if (!a) {
 		return;
 	}
 	// The region with its margins fills p_rect; a region is never tiled.
-	const Rect2 rc = _effective_region();
+	const Rect2 rc = _effective_region(a);
 	const Vector2 scale = p_rect.size / (rc.size + margin.size);
 	const Rect2 dst(p_rect.position + margin.position * scale, rc.size * scale);
-	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dst, atlas->get_rid(), rc, p_modulate, p_transpose, normal_rid(p_normal_map), filter_clip);
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dst, a->get_rid(), rc, p_modulate, p_transpose, normal_rid(p_normal_map), filter_clip);
 }
 
 void AtlasTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
-	if (atlas.is_null()) {
+	const Texture *a = _followed_atlas();
+	if (!a) {
 		return;
 	}
 	// Nothing visible still adds the (empty) command.
 	Rect2 dst;
 	Rect2 src;
 	get_rect_region(p_rect, p_src_rect, dst, src);
-	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dst, atlas->get_rid(), src, p_modulate, p_transpose, normal_rid(p_normal_map), filter_clip);
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dst, a->get_rid(), src, p_modulate, p_transpose, normal_rid(p_normal_map), filter_clip);
 }
 
 bool AtlasTexture::get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const {
-	if (atlas.is_null()) {
+	if (!_followed_atlas()) {
 		return false;
 	}
 	Rect2 src = p_src_rect;
@@ -150,15 +171,16 @@ bool AtlasTexture::get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect,
 }
 
 bool AtlasTexture::is_pixel_opaque(int p_x, int p_y) const {
-	if (atlas.is_null()) {
+	const Texture *a = _followed_atlas();
+	if (!a) {
 		return true;
 	}
 	const int x = texture_truncate(p_x + region.position.x - margin.position.x);
 	const int y = texture_truncate(p_y + region.position.y - margin.position.y);
-	if (x < 0 || x >= atlas->get_width() || y < 0 || y >= atlas->get_height()) {
+	if (x < 0 || x >= a->get_width() || y < 0 || y >= a->get_height()) {
 		return false;
 	}
-	return atlas->is_pixel_opaque(x, y);
+	return a->is_pixel_opaque(x, y);
 }
 
 void AtlasTexture::_bind_methods() {

@@ -8,21 +8,24 @@
 // the atlas's whole width or height. All rectangle arithmetic is in 32-bit
 // floats.
 //
-// An atlas that leads back to this texture, directly or through a chain of
-// textures, is refused: queries would follow the loop forever.
+// An atlas that leads back to this texture through a chain of textures is
+// stored as given, but the texture then answers every query as one without
+// an atlas: following the loop would never end.
 
 #include "scene/resources/texture.h"
 
 class AtlasTexture : public Texture {
 	QVCLASS(AtlasTexture, Texture);
 
-	Ref<Texture> atlas; // never leads back to this texture
+	Ref<Texture> atlas; // may lead back to this texture; see _followed_atlas
 	Rect2 region; // in atlas pixels
 	Rect2 margin; // position: space left of and above the region; size: total space added per axis
 	bool filter_clip = false; // goes as clip UV with every command
 
-	// The region with a zero width or height replaced by the atlas's; needs an atlas.
-	Rect2 _effective_region() const;
+	// The atlas the queries follow: null without one, or when it leads back here.
+	Texture *_followed_atlas() const;
+	// The region with a zero width or height replaced by p_atlas's.
+	Rect2 _effective_region(const Texture *p_atlas) const;
 
 protected:
 	static void _bind_methods();

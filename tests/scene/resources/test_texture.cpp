@@ -1,11 +1,15 @@
 // The Texture base's default drawing and answers, ImageTexture (allocation,
 // flags, size overrides, opacity, stored properties) and AtlasTexture
-// (size, the region commands, clipping, opacity, refused loops), read back
-// from the recording rendering server.
+// (size, the region commands, clipping, opacity, chains that loop), read
+// back from the recording rendering server.
 
 #include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_image.h"
+#include "scene/resources/texture_proxy.h"
 #include "tests/scene/resources/texture_fixture.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -406,7 +410,7 @@ TEST_F(AtlasTextureTest, RectRegionClipsToTheRegion) {
 	}
 }
 
-TEST_F(AtlasTextureTest, ChangeSignalsAndRefusedLoops) {
+TEST_F(AtlasTextureTest, ChangeSignals) {
 	ChangeCounter changes;
 	changes.watch(atlas.ptr());
 	atlas->set_region(_r(1, 2, 3, 4));
@@ -419,21 +423,81 @@ TEST_F(AtlasTextureTest, ChangeSignalsAndRefusedLoops) {
 	atlas->set_atlas(atlas);
 	EXPECT_EQ(errors.last(), "Condition \"p_atlas == this\" is true.");
 	EXPECT_TRUE(atlas->get_atlas().is_null());
+	EXPECT_EQ(changes.count, 2);
+}
 
-	// a -> b -> c, then c -> a would close a loop.
+// A chain that leads back to its start is stored, and every texture on the
+// loop answers as one without an atlas, so no query follows it forever.
+// Through a proxy the loop is the same: only the atlas link could close it.
+TEST_F(AtlasTextureTest, LoopsAreStoredAndEndEveryQuery) {
+	base->flags = 5;
 	Ref<AtlasTexture> b, c;
 	b.instance();
 	c.instance();
+	Ref<ProxyTexture> proxy;
+	proxy.instance();
+	ChangeCounter changes;
+	changes.watch(c.ptr());
+	ErrorCapture errors;
+
+	struct Loop {
+		const char *what;
+		std::function<void()> close;
+		std::vector<Texture *> on_it;
+	};
+	const Loop loops[] = {
+		{ "atlas -> b -> c -> atlas", [&] { atlas->set_atlas(b); b->set_atlas(c); c->set_atlas(atlas); }, { atlas.ptr(), b.ptr(), c.ptr() } },
+		{ "c -> proxy -> c", [&] { proxy->set_base(c); c->set_atlas(proxy); }, { c.ptr(), proxy.ptr() } },
+	};
+	for (const Loop &l : loops) {
+		SCOPED_TRACE(l.what);
+		changes.count = 0;
+		l.close();
+		EXPECT_EQ(errors.count(), 0u);
+		EXPECT_EQ(changes.count, 1);
+		EXPECT_TRUE(c->get_atlas().is_valid());
+		for (Texture *t : l.on_it) {
+			SCOPED_TRACE(t->get_class().utf8().get_data());
+			EXPECT_EQ(t->get_size(), Vector2(1, 1));
+			EXPECT_FALSE(t->has_alpha());
+			EXPECT_EQ(t->get_flags(), 0u);
+			t->set_flags(3);
+			EXPECT_TRUE(t->is_pixel_opaque(0, 0));
+			EXPECT_TRUE(t->get_data().is_null());
+		}
+		for (AtlasTexture *t : { atlas.ptr(), b.ptr(), c.ptr() }) {
+			if (std::find(l.on_it.begin(), l.on_it.end(), t) == l.on_it.end()) {
+				continue;
+			}
+			EXPECT_FALSE(t->get_rid().is_valid());
+			Rect2 out, out_src;
+			EXPECT_FALSE(t->get_rect_region(_r(0, 0, 1, 1), _r(0, 0, 1, 1), out, out_src));
+			clear_commands();
+			t->draw(item, Vector2());
+			t->draw_rect(item, _r(0, 0, 4, 4), false);
+			t->draw_rect_region(item, _r(0, 0, 4, 4), _r(0, 0, 1, 1));
+			EXPECT_EQ(command_count(), 0);
+		}
+		EXPECT_EQ(errors.count(), 0u);
+		c->set_atlas(Ref<Texture>());
+	}
+	proxy->set_base(Ref<Texture>());
+
+	// Opened again, the chain answers from its end: nothing was cached.
+	base->width = 20;
+	base->height = 10;
 	atlas->set_atlas(b);
 	b->set_atlas(c);
-	errors.clear();
 	c->set_atlas(atlas);
-	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_TRUE(c->get_atlas().is_null());
-	atlas->set_region(Rect2());
-	EXPECT_EQ(atlas->get_width(), 1); // the chain ends without an atlas
+	c->set_atlas(base);
+	EXPECT_EQ(atlas->get_size(), Vector2(20, 10));
+	EXPECT_EQ(atlas->get_rid(), base->rid);
+	EXPECT_EQ(atlas->get_flags(), 5u);
+	atlas->draw(item, Vector2());
+	EXPECT_EQ(last_rect()->texture, base->rid);
 	atlas->set_atlas(Ref<Texture>());
 	b->set_atlas(Ref<Texture>());
+	c->set_atlas(Ref<Texture>());
 }
 
 } // namespace
