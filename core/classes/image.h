@@ -13,10 +13,11 @@
 // Pixel data is a copy-on-write array: copies of an image share it until one
 // side writes. lock() keeps a write accessor on it for get_pixel/set_pixel;
 // while locked, nothing that replaces or resizes the array runs (it reports
-// "Condition \"write_lock.ptr()\" is true." instead), and copies taken of the
-// image or its array get bytes of their own, so the array stays the image's
-// alone: writes through the lock reach no copy, and the lock never points
-// into storage the image no longer holds. Byte counts are 32-bit
+// "Condition \"write_lock.ptr()\" is true." instead), save crop, which
+// moves the lock onto the new array; and copies taken of the image or its
+// array get bytes of their own, so the array stays the image's alone:
+// writes through the lock reach no copy, and the lock never points into
+// storage the image no longer holds. Byte counts are 32-bit
 // signed: sizes whose count does not fit are refused. One thread at a time.
 
 #include "core/math/color.h"

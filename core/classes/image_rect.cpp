@@ -253,7 +253,6 @@ void Image::crop_from_point(int p_x, int p_y, int p_width, int p_height) {
 	ERR_FAIL_COND(p_height <= 0);
 	ERR_FAIL_COND(p_x + p_width > MAX_WIDTH);
 	ERR_FAIL_COND(p_y + p_height > MAX_HEIGHT);
-	ERR_FAIL_COND(write_lock.ptr());
 
 	if (p_x == 0 && p_y == 0 && p_width == width && p_height == height) {
 		return;
@@ -285,7 +284,16 @@ void Image::crop_from_point(int p_x, int p_y, int p_width, int p_height) {
 	if (gen_mipmaps) {
 		dst->generate_mipmaps();
 	}
+	// A locked image stays locked, on its new bytes: a lock left on the old
+	// array would have get_pixel and set_pixel index it by the new size,
+	// past its end when the crop grows the image.
+	const bool locked = write_lock.ptr() != nullptr;
+	write_lock.release();
 	_copy_internals(*dst);
+	dst.unref(); // the bytes are this image's alone, so the lock copies nothing
+	if (locked) {
+		write_lock = data.write();
+	}
 }
 
 void Image::crop(int p_width, int p_height) {
