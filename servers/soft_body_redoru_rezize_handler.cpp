@@ -65,8 +65,11 @@ void SoftBodyRedoruRezizeHandler::_store(int p_vertex, uint32_t p_offset, const 
 	const uint64_t at = uint64_t(p_vertex) * record_stride + p_offset;
 	// A simulated body with more vertices than this buffer holds (the
 	// mesh's surface changed after the body was built from it) would
-	// write past the buffer and corrupt the heap.
-	ERR_FAIL_COND_MSG(at + 3 * sizeof(float) > uint64_t(vertex_buffer.size()), "The soft body wrote past its mesh's vertices (vertex " + itos(p_vertex) + ").");
+	// write past the buffer and corrupt the heap. The write is dropped
+	// quietly: the same body asks for it again every frame.
+	if (at + 3 * sizeof(float) > uint64_t(vertex_buffer.size())) {
+		return;
+	}
 	memcpy(base + at, p_values, 3 * sizeof(float));
 }
 

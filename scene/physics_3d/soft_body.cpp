@@ -139,11 +139,10 @@ void SoftBody::_draw_soft_mesh() {
 	}
 	// A replaced mesh waits for the next binding step (entering a world)
 	// to hand it to the server; until then the body's vertices are not its
-	// vertices. After that the writer reads it again.
-	if (mesh->get_rid() != simulated_mesh) {
-		return;
-	}
-	if (mesh_handler.is_prepared() && mesh_handler.get_mesh() != simulated_mesh) {
+	// vertices, so nothing is written into it. Once the server simulates
+	// the shown mesh, the writer reads it again.
+	const bool shows_simulated = mesh->get_rid() == simulated_mesh;
+	if (shows_simulated && mesh_handler.is_prepared() && mesh_handler.get_mesh() != simulated_mesh) {
 		mesh_handler.reset();
 	}
 	if (!mesh_handler.is_prepared()) {
@@ -155,8 +154,14 @@ void SoftBody::_draw_soft_mesh() {
 	if (!mesh_handler.is_prepared()) {
 		return;
 	}
+	// The server keeps simulating its body while the node shows another
+	// mesh: its attached pins must keep following their nodes, or the
+	// cloth stays, and collides, where it was.
 	if (simulation_running) {
 		_move_pinned_points();
+	}
+	if (!shows_simulated || mesh_handler.get_mesh() != simulated_mesh) {
+		return;
 	}
 	mesh_handler.begin_write();
 	soft_ps()->soft_body_update_visual_server(body_rid, &mesh_handler);

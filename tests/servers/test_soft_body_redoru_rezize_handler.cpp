@@ -83,13 +83,12 @@ TEST_F(SoftBodyHandler, RefusesWritesThatWouldCorruptTheRecords) {
 		uint32_t compress;
 		bool normals;
 		int vertex;
-		bool reported;
 	};
 	const Case cases[] = {
-		{ "vertex past the buffer", 0, true, 4, true },
-		{ "negative vertex", 0, true, -1, false },
-		{ "compressed normals", RedoruRezize::ARRAY_COMPRESS_NORMAL, true, 1, false },
-		{ "no normals", 0, false, 1, false },
+		{ "vertex past the buffer", 0, true, 4 },
+		{ "negative vertex", 0, true, -1 },
+		{ "compressed normals", RedoruRezize::ARRAY_COMPRESS_NORMAL, true, 1 },
+		{ "no normals", 0, false, 1 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -108,7 +107,8 @@ TEST_F(SoftBodyHandler, RefusesWritesThatWouldCorruptTheRecords) {
 		const PoolVector<uint8_t> after = server->mesh_surface_get_array(m, 0);
 		ASSERT_EQ(after.size(), before.size());
 		EXPECT_EQ(memcmp(after.read().ptr(), before.read().ptr(), before.size()), 0);
-		EXPECT_EQ(!errors.errors.empty(), c.reported);
+		// Refused quietly: a body that asks for such a write asks every frame.
+		EXPECT_TRUE(errors.errors.empty()) << errors.last();
 		server->free(m);
 	}
 }

@@ -266,6 +266,39 @@ TEST_F(SoftBodyTest, AReplacedMeshIsWrittenOnlyOnceTheServerSimulatesIt) {
 	EXPECT_TRUE(errors.errors.empty()) << errors.last();
 }
 
+// The server keeps simulating the body it was given while the node shows
+// another mesh: the attached pin keeps following its node, also when the
+// mesh is replaced before the first frame (which still makes the node
+// top-level at identity). The shown mesh is never written into.
+TEST_F(SoftBodyTest, AttachedPinsFollowTheirNodeWhileAReplacedMeshWaits) {
+	for (int replaced_after : { 2, 0 }) {
+		SCOPED_TRACE(replaced_after);
+		Spatial *holder = memnew(Spatial);
+		holder->set_name("Holder");
+		root()->add_child(holder);
+		SoftBody *body = cloth();
+		root()->add_child(body);
+		body->pin_point(0, true, NodePath("../Holder"));
+		frames(replaced_after);
+		const Ref<ArrayMesh> other = cloth_mesh(1, 1);
+		body->set_mesh(other);
+		const PoolVector<uint8_t> before = RedoruRezize::get_singleton()->mesh_surface_get_array(other->get_rid(), 0);
+
+		holder->set_transform(Transform(Basis(), Vector3(5, 1, 0)));
+		frames(3);
+		const Vector3 pin = physics->soft_body_get_point_global_position(body->get_physics_rid(), 0);
+		EXPECT_TRUE(pin.is_equal_approx(Vector3(5, 1, 0))) << String(pin).utf8().get_data();
+		EXPECT_TRUE(body->is_set_as_toplevel());
+		EXPECT_EQ(body->get_transform(), Transform());
+		const PoolVector<uint8_t> after = RedoruRezize::get_singleton()->mesh_surface_get_array(other->get_rid(), 0);
+		ASSERT_EQ(after.size(), before.size());
+		EXPECT_EQ(memcmp(after.read().ptr(), before.read().ptr(), before.size()), 0);
+		EXPECT_TRUE(errors.errors.empty()) << errors.last();
+		memdelete(body);
+		memdelete(holder);
+	}
+}
+
 TEST_F(SoftBodyTest, MeshOwnershipAndTheFrameHookConnection) {
 	// Without a mesh the server gets none and no hook is connected.
 	SoftBody *bare = memnew(SoftBody);
