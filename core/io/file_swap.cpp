@@ -34,6 +34,7 @@ Error FileSwap::_open_writer(const String &p_target, const String &p_temp, FileA
 Error FileSwap::_open_in_place(const String &p_target, FileAccess *p_writer) {
 	if (!p_writer) {
 		p_writer = FileAccess::create_for_path(p_target);
+		// No accessor could be made (memory refused): nothing to write with.
 		ERR_FAIL_COND_V(!p_writer, ERR_CANT_CREATE);
 	}
 	Error err = p_writer->_open(p_target, FileAccess::WRITE);
@@ -101,6 +102,7 @@ Error FileSwap::open_beside(const String &p_target, FileAccess *p_writer) {
 	if (!temp_path.empty()) {
 		if (!p_writer) {
 			p_writer = FileAccess::create_for_path(temp_path);
+			// No accessor could be made (memory refused): nothing to write with.
 			ERR_FAIL_COND_V(!p_writer, ERR_CANT_CREATE);
 		}
 		if (_open_writer(resolved, temp_path, p_writer) == OK) {
