@@ -489,7 +489,6 @@ Error ResourceInteractiveLoaderText::_poll_sub_resource() {
 		// Its path may be the game's name remapped to a file from outside.
 		res->set_read_in_safe_mode(!trusted);
 		loaded_resources.push_back(res);
-		res->set_path(path);
 	}
 	stage++;
 
@@ -509,6 +508,14 @@ Error ResourceInteractiveLoaderText::_poll_sub_resource() {
 			return error;
 		}
 		if (assign.empty()) {
+			// Cached only once whole, as the binary loader does: another
+			// thread's load of this path answers from the cache without
+			// waiting, and would be handed it with its later properties
+			// unset, as a successful load. What comes after refers to it
+			// by this path, and only from here on.
+			if (res.is_valid()) {
+				res->set_path(path);
+			}
 			return OK; // the next tag is pending
 		}
 		if (res.is_valid() && _may_set(assign)) {
