@@ -226,6 +226,16 @@ Error ConfigFile::_internal_save(FileSwap &p_swap) {
 
 template <class K>
 Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
+	if constexpr (!std::is_same<K, String>::value) {
+		// A key the container refuses fails the save before the file is
+		// opened: in a folder that takes no new files the swap opens the file
+		// itself for writing, which empties it, its settings lost. The
+		// container reports the refusal as it would attached to the file.
+		if (p_key.size() != 32) {
+			FileAccessEncrypted refused;
+			return refused.open_and_parse(nullptr, p_key, FileAccessEncrypted::MODE_ENCRYPT_AES256);
+		}
+	}
 	FileSwap swap;
 	Error err = swap.open_beside(p_path);
 	if (err != OK) {
@@ -234,11 +244,8 @@ Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
 	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
 	err = attach_encrypted(fae, swap.get(), p_key, FileAccessEncrypted::MODE_ENCRYPT_AES256);
 	if (err != OK) {
-		// The swap keeps the plain file, and removes it: a refused key leaves
-		// an existing file as it was (opened for writing in place, it would
-		// have been emptied, its settings lost) and makes no empty one. Only
-		// in a folder that takes no new files is the file written in place,
-		// and emptied as a plain save would empty it.
+		// The swap keeps the plain file, and removes it: an existing file
+		// stays as it was and no empty one is made.
 		memdelete(fae);
 		return err;
 	}

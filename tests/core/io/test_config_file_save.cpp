@@ -4,6 +4,7 @@
 // file named like a temporary is left alone, and a refused key changes nothing.
 
 #include "core/io/config_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -87,6 +89,47 @@ TEST(ConfigFileSave, ARefusedKeyChangesNothing) {
 	EXPECT_EQ(settings()->save_encrypted(dir.str("y.cfg"), short_key), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(dir.read("x.cfg"), "[old]\nk=1\n");
 	EXPECT_EQ(entries(dir), std::set<std::string>({ "x.cfg" }));
+}
+
+// Also where no temporary file can be made beside the file (a folder that
+// takes no new files, where a save writes the file in place): the key is
+// refused before the file is opened for writing, which would empty it. The
+// save runs in a child that, started as root, becomes "nobody" for good so
+// the folder's mode holds.
+TEST(ConfigFileSave, ARefusedKeyKeepsAFileInAFolderThatTakesNoNewFiles) {
+	TempDir dir;
+	dir.mkdir("locked");
+	dir.write("locked/x.cfg", "[old]\nk=1\n");
+	const bool root = geteuid() == 0;
+	chmod(dir.path().c_str(), 0755);
+	chmod(dir.path("locked").c_str(), 0555);
+	if (root) {
+		for (const char *rel : { "locked", "locked/x.cfg" }) {
+			ASSERT_EQ(chown(dir.path(rel).c_str(), 65534, 65534), 0) << rel;
+		}
+	}
+	const String path = dir.str("locked/x.cfg");
+	const int status = run_in_child([&]() {
+		if (root && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+			return 0x80;
+		}
+		Vector<uint8_t> short_key;
+		short_key.push_back(1);
+		ErrorCapture capture;
+		int failed = 0;
+		if (settings()->save_encrypted(path, short_key) != ERR_INVALID_PARAMETER) {
+			failed |= 1;
+		}
+		if (!capture.has_from("open_and_parse", "Condition \"p_key.size() != 32\" is true. Returned: ERR_INVALID_PARAMETER")) {
+			failed |= 2;
+		}
+		return failed;
+	},
+			60000);
+	chmod(dir.path("locked").c_str(), 0755);
+	ASSERT_TRUE(WIFEXITED(status)) << status;
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "failed cases (bits)";
+	EXPECT_EQ(dir.read("locked/x.cfg"), "[old]\nk=1\n");
 }
 
 } // namespace QV_TEST_UNIT
