@@ -13,6 +13,7 @@
 #include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/file_access_zip.h"
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
 #include "core/os/engine.h"
@@ -382,7 +383,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	if (project_err == OK) {
 		const String custom_settings = GLOBAL_DEF("application/config/project_settings_override", "");
 		if (custom_settings != "") {
-			S::globals->_load_settings_text(custom_settings);
+			// Named by the game, it may still lie outside its own files.
+			S::globals->_load_settings_text(custom_settings, ResourceLoader::is_path_trusted(custom_settings));
 		}
 	}
 

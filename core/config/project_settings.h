@@ -101,8 +101,11 @@ protected:
 	// file; p_path only names it in reports.
 	Error _load_settings_binary(const String &p_path);
 	Error _read_settings_binary(FileAccess *f, const String &p_path);
-	Error _load_settings_text(const String &p_path);
-	Error _read_settings_text(FileAccess *f, const String &p_path);
+	// p_own: a file of the game's own (one the search finds, or an override
+	// under res://), whose Object() values may set "script" and
+	// "resource_path"; from anywhere else both are dropped.
+	Error _load_settings_text(const String &p_path, bool p_own = true);
+	Error _read_settings_text(FileAccess *f, const String &p_path, bool p_own = true);
 	Error _load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path);
 	// Wraps input actions of older text files (bare event arrays) in dictionaries.
 	void _convert_to_last_version();

@@ -5,8 +5,11 @@
 //
 // Settings files are outside input: every length in the binary form is
 // checked against the bytes left in the file. Values may hold objects (input
-// actions hold input events) and are stored as read; neither decoder lets
-// the file give an object a script.
+// actions hold input events) and are stored as read. The binary decoder
+// lets no object get a script; the text reader sets the "script" and
+// "resource_path" of an Object() in the game's own files only (a path set
+// from elsewhere would place the object in the resource cache, where a
+// later load of that path takes it in place of the game's file).
 
 #include "core/config/project_settings.h"
 #include "core/config/settings_read_cache.h"
@@ -107,17 +110,17 @@ Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path
 	return OK;
 }
 
-Error ProjectSettings::_load_settings_text(const String &p_path) {
+Error ProjectSettings::_load_settings_text(const String &p_path, bool p_own) {
 	// Whatever keeps the file from opening, it counts as absent: the binary
 	// form is read in its place.
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
 		return ERR_FILE_NOT_FOUND;
 	}
-	return _read_settings_text(f.get(), p_path);
+	return _read_settings_text(f.get(), p_path, p_own);
 }
 
-Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) {
+Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path, bool p_own) {
 	QV_REPORTS_AS("_load_settings_text"); // the reading of _load_settings_text
 	Error err;
 	VariantParser::StreamFile stream;
@@ -127,6 +130,7 @@ Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) 
 	// The project's own file: a setting may name a resource (the writer
 	// stores one as Resource("path")), loaded as the value.
 	objects.allow_resource_loading = true;
+	objects.allow_scripts = p_own;
 
 	String assign;
 	Variant value;

@@ -150,6 +150,26 @@ TEST(SettingsText, ObjectValuesAreStored) {
 	EXPECT_EQ(int(ps.get_setting("custom/after")), 2);
 }
 
+// The game's own settings file sets an Object()'s "script" and
+// "resource_path" as its other entries; a file from elsewhere (an override
+// the game names under user://) sets neither: a path set there would place
+// the object in the resource cache, where a load of that path takes it in
+// place of the game's own file.
+TEST(SettingsText, ObjectPathsAndScriptsComeFromTheGamesOwnFilesOnly) {
+	TempDir dir;
+	dir.write("p.quoven", "[custom]\nres=Object(Resource,\"resource_name\":\"nm\",\"resource_path\":\"res://settings_kept.tres\",\"script\":null)\n");
+	for (const bool own : { true, false }) {
+		SCOPED_TRACE(own ? "own file" : "from elsewhere");
+		SettingsAccess ps;
+		ErrorCapture capture;
+		ASSERT_EQ(ps._load_settings_text(dir.str("p.quoven"), own), OK) << capture.last();
+		Ref<Resource> res = ps.get_setting("custom/res");
+		ASSERT_TRUE(res.is_valid());
+		EXPECT_EQ(text(res->get_name()), "nm");
+		EXPECT_EQ(text(res->get_path()), own ? "res://settings_kept.tres" : "");
+	}
+}
+
 TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 	const std::string entry_key = u32(3) + "key";
 	// The magic fails a guard; a length its own message.
