@@ -101,9 +101,15 @@ PhysicsServer::JointType BulletPhysicsServer::joint_get_type(RID p_joint) const 
 	return joint->get_type();
 }
 
-void BulletPhysicsServer::joint_set_solver_priority(RID p_joint, int p_priority) {}
+// Bullet has no solver priority: the value is ignored, for a joint that exists.
+void BulletPhysicsServer::joint_set_solver_priority(RID p_joint, int p_priority) {
+	const JointBullet *joint = joint_owner.get_or_null(p_joint);
+	ERR_FAIL_COND(!joint);
+}
 
 int BulletPhysicsServer::joint_get_solver_priority(RID p_joint) const {
+	const JointBullet *joint = joint_owner.get_or_null(p_joint);
+	ERR_FAIL_COND_V(!joint, 0);
 	return 0;
 }
 

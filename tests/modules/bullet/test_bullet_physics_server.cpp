@@ -801,6 +801,16 @@ TEST(BulletPhysicsServer, JointParametersFollowBulletsRules) {
 	EXPECT_EQ(errors.last(), "Condition \"!joint\" is true. Returned: 0.");
 	EXPECT_EQ(w.server->cone_twist_joint_get_param(hinge, PS::CONE_TWIST_JOINT_SWING_SPAN), 0);
 	EXPECT_EQ(errors.last(), "Condition \"joint->get_type() != JOINT_CONE_TWIST\" is true. Returned: 0.");
+	// The solver priority is taken and ignored, of a joint that exists.
+	errors.clear();
+	w.server->joint_set_solver_priority(hinge, 5);
+	EXPECT_EQ(w.server->joint_get_solver_priority(hinge), 0);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	w.server->joint_set_solver_priority(RID(), 5);
+	EXPECT_EQ(errors.last(), "Condition \"!joint\" is true.");
+	EXPECT_EQ(w.server->joint_get_solver_priority(RID()), 0);
+	EXPECT_EQ(errors.last(), "Condition \"!joint\" is true. Returned: 0");
+	EXPECT_EQ(errors.count(), 2u);
 
 	const RID six = w.server->joint_create_generic_6dof(a, Transform(), b, Transform());
 	w.own(six);
