@@ -71,6 +71,9 @@ void lightmap_store(float *r_v, const Vector3 &p_value) {
 	r_v[2] = p_value.z;
 }
 
+// Rows above the lightmap a triangle's edges are walked through one by one.
+const int LIGHTMAP_MAX_WALKED_ROWS = 1 << 16;
+
 // A texel coordinate from a UV: truncated toward zero, with values far
 // outside the lightmap (or not numbers) held to a range whose arithmetic
 // cannot overflow.
@@ -325,8 +328,17 @@ Error VoxelLightBaker::_rasterize_lightmap(const Transform &p_to_cell, const Ref
 			double long_x = cx[0];
 			double short_x = cx[0] + upper_step;
 			int y = cy[0];
-			if (y < 0) {
-				// Rows above the lightmap only move the edges.
+			// Rows above the lightmap only move the edges, a step a row as on
+			// the map, so an edge reaches row 0 where the walk from its first
+			// row puts it. Past LIGHTMAP_MAX_WALKED_ROWS (a UV2 far off the map) the
+			// steps are multiplied out: walked, every triangle could take
+			// millions of rows (the coordinates are clamped to 2^24).
+			if (y < 0 && -y <= LIGHTMAP_MAX_WALKED_ROWS) {
+				for (; y < 0; y++) {
+					long_x += long_step;
+					short_x += y < cy[1] ? upper_step : lower_step;
+				}
+			} else if (y < 0) {
 				const int skipped = -y;
 				long_x += long_step * skipped;
 				const int upper_rows = CLAMP(cy[1] - cy[0], 0, skipped);
