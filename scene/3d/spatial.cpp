@@ -209,11 +209,14 @@ void Spatial::set_visible(bool p_visible) {
 	}
 }
 
-// Handlers of the notification and signal may free or move any node of the
-// walk: the children are taken by id before any of them is told, and one
-// that went, or is no longer below this node, is passed over. Children that
-// a handler adds meanwhile join the end of the list, so once the children
-// taken are done, those that joined are taken in list order and walked too.
+// Handlers of the notification and signal may free, move or add any node of
+// the walk. The children are walked in the list as it stands, each after
+// the one before it in the list now: a child a handler moved behind a later
+// one is met there, and one it added joins the end. A child that went (freed,
+// or no longer below this node) leaves no place to go on from, and one that
+// was moved in front of the walk would be passed over: from there, and at
+// the end of the list, the walk goes on with the first child not yet walked.
+// Each child is walked once.
 void Spatial::_propagate_visibility_changed() {
 	const ObjectID self = get_instance_id();
 	notification(NOTIFICATION_VISIBILITY_CHANGED);
@@ -224,54 +227,33 @@ void Spatial::_propagate_visibility_changed() {
 	if (ObjectDB::get_instance(self) != this || data.children.empty()) {
 		return;
 	}
-	struct Child {
-		Spatial *node;
-		ObjectID id;
+	Set<ObjectID> taken;
+	const auto untaken_from = [&taken](List<Spatial *>::Element *E) {
+		while (E && taken.has(E->get()->get_instance_id())) {
+			E = E->next();
+		}
+		return E;
 	};
-	Vector<Child> children;
-	for (List<Spatial *>::Element *E = data.children.front(); E; E = E->next()) {
-		children.push_back({ E->get(), E->get()->get_instance_id() });
-	}
-	const auto still_child = [this](const Child &p_child) {
-		return ObjectDB::get_instance(p_child.id) == p_child.node && p_child.node->data.parent == this;
-	};
-	Set<ObjectID> taken; // filled once children joined during the walk
-	for (int i = 0;; i++) {
-		if (i == children.size()) {
-			// Every child in the list that was not taken joined since.
-			int staying = 0;
-			for (int j = 0; j < children.size(); j++) {
-				staying += still_child(children[j]) ? 1 : 0;
-			}
-			if (staying == data.children.size()) {
-				break;
-			}
-			if (taken.empty()) {
-				for (int j = 0; j < children.size(); j++) {
-					taken.insert(children[j].id);
-				}
-			}
-			for (List<Spatial *>::Element *E = data.children.front(); E; E = E->next()) {
-				const ObjectID id = E->get()->get_instance_id();
-				if (!taken.has(id)) {
-					taken.insert(id);
-					children.push_back({ E->get(), id });
-				}
-			}
-			if (i == children.size()) {
+	List<Spatial *>::Element *E = data.children.front();
+	while (true) {
+		E = untaken_from(E);
+		if (!E) {
+			E = untaken_from(data.children.front());
+			if (!E) {
 				break;
 			}
 		}
-		const Child &c = children[i];
-		if (!still_child(c)) {
-			continue;
+		Spatial *child = E->get();
+		const ObjectID id = child->get_instance_id();
+		taken.insert(id);
+		if (child->data.visible) {
+			child->_propagate_visibility_changed();
+			if (ObjectDB::get_instance(self) != this) {
+				return;
+			}
 		}
-		if (c.node->data.visible) {
-			c.node->_propagate_visibility_changed();
-		}
-		if (ObjectDB::get_instance(self) != this) {
-			return;
-		}
+		const bool stays = ObjectDB::get_instance(id) == child && child->data.parent == this;
+		E = stays ? child->data.child_entry->next() : data.children.front();
 	}
 }
 
