@@ -114,8 +114,12 @@ public:
 	// Draws the texture bound to unit 0 over a rect of the current target
 	// (pixels, y down), sampling p_src (texture space 0..1).
 	void draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src);
-	// The blend functions of normal alpha mixing for the current target: an
-	// opaque target keeps its alpha, a transparent one accumulates it.
+	// The blend functions of normal alpha mixing for the current target: a
+	// transparent target accumulates alpha; an opaque one keeps its alpha,
+	// as the GLES2 driver's opaque targets (which hold none) read. Mixed as
+	// colour, alpha would drop below 1 wherever something translucent was
+	// drawn, and the texture of a viewport made opaque would show through
+	// there once drawn elsewhere.
 	void set_blend_mix();
 
 	RID light_internal_create() override;
