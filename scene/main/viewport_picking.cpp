@@ -187,13 +187,22 @@ void Viewport::_pick_3d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 			}
 		}
 		if (p_is_mouse && new_id != physics_object_over) {
+			// Nothing is hovered while the old object hears its exit: a
+			// handler that ends the hover then (a drop) finds nothing more to
+			// end, where the old object would hear a second exit. A handler
+			// that started another hover leaves it standing. The new object
+			// is hovered before it hears its enter, so a drop from there
+			// exits it once.
 			const ObjectID old = physics_object_over;
-			physics_object_over = new_id;
+			physics_object_over = 0;
 			_pick_3d_call(old, false);
 			if (!ObjectDB::get_instance(self)) {
 				return;
 			}
-			_pick_3d_call(new_id, true);
+			if (physics_object_over == 0) {
+				physics_object_over = new_id;
+				_pick_3d_call(new_id, true);
+			}
 		}
 	}
 	r_run.last_pos = p_pos;
