@@ -185,7 +185,7 @@ void LineEdit::_draw() {
 	if (icon.is_valid()) {
 		const int iw = icon->get_width();
 		const int ih = icon->get_height();
-		icon->draw(p.ci, Point2(int((W - iw) - m_right), H / 2 - ih / 2), icon_color);
+		icon->draw(p.ci, Point2((W - iw) - m_right, H / 2 - ih / 2), icon_color);
 		if (align == ALIGN_CENTER) {
 			if (first_visible_column == 0) {
 				p.x_ofs = int(MAX(m_left, float(int(width - w - iw - 2 * m_right) / 2)));
