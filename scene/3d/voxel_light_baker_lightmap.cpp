@@ -75,8 +75,9 @@ void lightmap_store(float *r_v, const Vector3 &p_value) {
 const int LIGHTMAP_MAX_WALKED_ROWS = 1 << 16;
 
 // A texel coordinate from a UV: truncated toward zero, with values far
-// outside the lightmap (or not numbers) held to a range whose arithmetic
-// cannot overflow.
+// outside the lightmap (or not numbers) held to 2^24 texels out: a
+// triangle's spread of rows and columns is an int, which corners 2^30 out
+// on either side would overflow.
 int lightmap_texel_coord(real_t p_uv, int p_size) {
 	const double v = double(p_uv) * p_size;
 	if (!(v == v)) {

@@ -219,6 +219,43 @@ TEST_F(VoxelLightmapTest, AnEmissiveCeilingLightsTheFloorConesAlikeRaysAtRandom)
 	}
 }
 
+// A second UV far off the map: texel corners are held to 2^24 texels out,
+// so a triangle reaching 1.6e9 rows above and below a 4 x 4 map (a spread
+// of rows that an int does not hold) bakes what falls on the map, and
+// every texel is a number.
+TEST_F(VoxelLightmapTest, ASecondUvFarOffTheMapBakesWhatFallsOnIt) {
+	bake_scene(0, 0, true, false);
+	PoolVector<Vector3> vertices;
+	PoolVector<Vector3> normals;
+	PoolVector<Vector2> uv2;
+	const Vector3 corners[3] = { Vector3(0, 1.5f, 0), Vector3(4, 1.5f, 4), Vector3(0, 1.5f, 4) };
+	const Vector2 uvs[3] = { Vector2(0, -4e8f), Vector2(1, 4e8f), Vector2(0, 0.5f) };
+	for (int i = 0; i < 3; i++) {
+		vertices.push_back(corners[i]);
+		normals.push_back(Vector3(0, 1, 0));
+		uv2.push_back(uvs[i]);
+	}
+	Array arrays;
+	arrays.resize(Mesh::ARRAY_MAX);
+	arrays[Mesh::ARRAY_VERTEX] = vertices;
+	arrays[Mesh::ARRAY_NORMAL] = normals;
+	arrays[Mesh::ARRAY_TEX_UV2] = uv2;
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays, Array(), 0);
+	mesh->set_lightmap_size_hint(Vector2(4, 4));
+	VoxelLightBaker::LightMapData lm;
+	Ref<Mesh> as_mesh = mesh;
+	ASSERT_EQ(baker.make_lightmap(Transform(), as_mesh, 1, lm), OK);
+	ASSERT_EQ(lm.light.size(), 4 * 4 * 3);
+	bool lit = false;
+	for (int i = 0; i < lm.light.size(); i++) {
+		ASSERT_TRUE(std::isfinite(lm.light[i])) << i;
+		lit = lit || lm.light[i] > 0;
+	}
+	EXPECT_TRUE(lit);
+}
+
 TEST_F(VoxelLightmapTest, ABakeStepCanCancel) {
 	bake_scene(0, 0, true, false);
 	std::vector<float> calls;
