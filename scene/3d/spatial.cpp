@@ -216,7 +216,9 @@ void Spatial::set_visible(bool p_visible) {
 // or no longer below this node) leaves no place to go on from, and one that
 // was moved in front of the walk would be passed over: from there, and at
 // the end of the list, the walk goes on with the first child not yet walked.
-// Each child is walked once.
+// Each child is walked once: telling a child again each time a handler
+// moves it behind the walk, a walk whose handlers each move the first child
+// to the end would never end.
 void Spatial::_propagate_visibility_changed() {
 	const ObjectID self = get_instance_id();
 	notification(NOTIFICATION_VISIBILITY_CHANGED);
