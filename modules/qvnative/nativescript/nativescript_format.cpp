@@ -27,8 +27,8 @@ String ResourceFormatLoaderNativeScript::get_resource_type(const String &p_path)
 }
 
 Error ResourceFormatSaverNativeScript::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
-	// A writer of its own for this one file; a second text saver object
-	// would take over the registered one's singleton pointer.
+	// The text saver's own writer, used directly: the file is the one a
+	// text saver writes, and no saver object is made for each save.
 	ResourceFormatSaverTextInstance saver;
 	return saver.save(p_path, p_resource, p_flags);
 }
