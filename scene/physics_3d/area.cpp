@@ -33,7 +33,10 @@ void Area::set_monitorable(bool p_enable) {
 	_set_monitorable(p_enable);
 }
 
-// The server hands instance ids over as 32-bit ints: widened with their sign.
+// Instance ids are taken whole: cut to a 32-bit int and widened with its
+// sign, an id past 2^31 (an object made after two billion others) would
+// name no object, and its overlaps would never be signalled; one past 2^32
+// would name another object.
 void Area::_body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape) {
 	monitor.report(this, monitor.bodies, p_status == PhysicsServer::AREA_BODY_ADDED, p_instance, p_body_shape, p_area_shape);
 }
