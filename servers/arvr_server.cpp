@@ -16,8 +16,13 @@ typedef std::lock_guard<std::recursive_mutex> ARVRListsLock;
 
 ARVRServer *ARVRServer::singleton = nullptr;
 
+// The first server made is the engine's. One a script makes (the class can
+// be made by name) leaves it the singleton: taken over, the engine would work
+// with the script's server, and with none once the script frees it.
 ARVRServer::ARVRServer() {
-	singleton = this;
+	if (!singleton) {
+		singleton = this;
+	}
 }
 
 ARVRServer::~ARVRServer() {

@@ -14,12 +14,20 @@ CameraServer *CameraServer::create() {
 	return memnew(CameraServer);
 }
 
+// The first server made is the engine's. One a script makes (the class can
+// be made by name) leaves it the singleton: taken over, the engine's feeds
+// would be out of reach of camera textures, and every feed once the script
+// frees it.
 CameraServer::CameraServer() {
-	singleton = this;
+	if (!singleton) {
+		singleton = this;
+	}
 }
 
 CameraServer::~CameraServer() {
-	singleton = nullptr;
+	if (singleton == this) {
+		singleton = nullptr;
+	}
 	// Feeds released here are freed without a removal signal.
 	CameraFeedsLock lock(feeds_lock);
 	feeds.resize(0);
