@@ -175,8 +175,14 @@ void AudioDriverManager::reset() {
 
 AudioServer *AudioServer::singleton = nullptr;
 
+// The first server made is the engine's, the one the driver mixes. One a
+// script makes (the class can be made by name) leaves it the singleton:
+// taken over, every player and bus call would reach the new server, which
+// has no bus and is never mixed, and none at all once it is freed.
 AudioServer::AudioServer() {
-	singleton = this;
+	if (!singleton) {
+		singleton = this;
+	}
 	audio_data_mutex = Mutex::create(true);
 }
 

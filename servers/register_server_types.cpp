@@ -66,11 +66,7 @@ void register_server_types() {
 		OS::get_singleton()->set_has_server_feature_callback(has_server_feature_callback);
 	}
 	ClassDB::register_virtual_class<RedoruRezize>();
-	// Known by name but not made by it: a second audio server takes the
-	// singleton from the one start-up set going, so the driver mixes the
-	// new one's silence (it has no bus), every player and bus call reaches
-	// it, and freeing it leaves no audio server at all for them to call.
-	ClassDB::register_virtual_class<AudioServer>();
+	ClassDB::register_class<AudioServer>();
 	ClassDB::register_class<AudioBusLayout>();
 	ClassDB::register_virtual_class<AudioEffect>();
 	ClassDB::register_virtual_class<AudioEffectInstance>();

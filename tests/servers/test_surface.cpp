@@ -382,16 +382,16 @@ TEST_F(Surface, ScriptBindingAndSettings) {
 	EXPECT_EQ(redoru_rezize_setting_count(), 50);
 }
 
-// The server classes a script may make by name: the XR and camera servers;
-// not the rendering and physics servers, nor the audio server, whose new
-// object would take the singleton from the one the driver mixes with.
-TEST(ServerRegistration, OnlyTheXRAndCameraServersAreMadeByName) {
+// The server classes a script may make by name: the audio, XR and camera
+// servers (the one start-up made stays the engine's); not the rendering and
+// physics servers.
+TEST(ServerRegistration, OnlyTheAudioXRAndCameraServersAreMadeByName) {
 	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 	register_server_types();
-	for (const char *name : { "ARVRServer", "CameraServer", "AudioEffectEQ", "AudioBusLayout", "Physics2DTestMotionResult" }) {
+	for (const char *name : { "AudioServer", "ARVRServer", "CameraServer", "AudioEffectEQ", "AudioBusLayout", "Physics2DTestMotionResult" }) {
 		EXPECT_TRUE(ClassDB::can_instance(name)) << name;
 	}
-	for (const char *name : { "RedoruRezize", "AudioServer", "PhysicsServer", "Physics2DServer", "AudioStream", "ARVRInterface" }) {
+	for (const char *name : { "RedoruRezize", "PhysicsServer", "Physics2DServer", "AudioStream", "ARVRInterface" }) {
 		EXPECT_TRUE(ClassDB::class_exists(name)) << name;
 		EXPECT_FALSE(ClassDB::can_instance(name)) << name;
 	}
