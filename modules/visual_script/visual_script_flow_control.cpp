@@ -75,7 +75,7 @@ public:
 			bool can_iter = p_inputs[0]->iter_init(p_working_mem[1], valid);
 			if (!valid) {
 				r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-				r_error_str = RTR("Input type not iterable: ") + Variant::get_type_name(p_inputs[0]->get_type());
+				r_error_str = RTR(String("Input type not iterable: ") + Variant::get_type_name(p_inputs[0]->get_type()));
 				return 0;
 			}
 			if (!can_iter) {
@@ -85,7 +85,7 @@ public:
 			bool has_next = p_working_mem[0].iter_next(p_working_mem[1], valid);
 			if (!valid) {
 				r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-				r_error_str = RTR("Iterator became invalid: ") + Variant::get_type_name(p_inputs[0]->get_type());
+				r_error_str = RTR(String("Iterator became invalid: ") + Variant::get_type_name(p_inputs[0]->get_type()));
 				return 0;
 			}
 			if (!has_next) {
