@@ -65,18 +65,32 @@ void register_server_types() {
 	if (OS::get_singleton()) {
 		OS::get_singleton()->set_has_server_feature_callback(has_server_feature_callback);
 	}
+	// In this order: the class table is walked in the order of registration,
+	// which is the order scripts are given classes in
+	// (ClassDB.get_inheriters_from_class).
 	ClassDB::register_virtual_class<RedoruRezize>();
 	ClassDB::register_class<AudioServer>();
-	ClassDB::register_class<AudioBusLayout>();
-	ClassDB::register_virtual_class<AudioEffect>();
-	ClassDB::register_virtual_class<AudioEffectInstance>();
+	ClassDB::register_virtual_class<PhysicsServer>();
+	ClassDB::register_virtual_class<Physics2DServer>();
+	ClassDB::register_class<ARVRServer>();
+	ClassDB::register_class<CameraServer>();
+	shader_types = memnew(ShaderTypes);
+	ClassDB::register_virtual_class<ARVRInterface>();
+	ClassDB::register_class<ARVRPositionalTracker>();
 	ClassDB::register_virtual_class<AudioStream>();
 	ClassDB::register_virtual_class<AudioStreamPlayback>();
 	ClassDB::register_virtual_class<AudioStreamPlaybackResampled>();
+	ClassDB::register_class<AudioStreamMicrophone>();
+	ClassDB::register_class<AudioStreamRandomPitch>();
+	ClassDB::register_virtual_class<AudioEffect>();
+	ClassDB::register_virtual_class<AudioEffectInstance>();
+	ClassDB::register_class<AudioEffectEQ>();
+	ClassDB::register_class<AudioEffectFilter>();
+	ClassDB::register_class<AudioBusLayout>();
+	ClassDB::register_class<AudioStreamGenerator>();
+	ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
 	ClassDB::register_class<AudioEffectAmplify>();
 	ClassDB::register_class<AudioEffectReverb>();
-	ClassDB::register_class<AudioEffectDelay>();
-	ClassDB::register_class<AudioEffectFilter>();
 	ClassDB::register_class<AudioEffectLowPassFilter>();
 	ClassDB::register_class<AudioEffectHighPassFilter>();
 	ClassDB::register_class<AudioEffectBandPassFilter>();
@@ -84,42 +98,32 @@ void register_server_types() {
 	ClassDB::register_class<AudioEffectBandLimitFilter>();
 	ClassDB::register_class<AudioEffectLowShelfFilter>();
 	ClassDB::register_class<AudioEffectHighShelfFilter>();
-	ClassDB::register_class<AudioEffectEQ>();
 	ClassDB::register_class<AudioEffectEQ6>();
 	ClassDB::register_class<AudioEffectEQ10>();
 	ClassDB::register_class<AudioEffectEQ21>();
 	ClassDB::register_class<AudioEffectDistortion>();
-	ClassDB::register_class<AudioEffectChorus>();
-	ClassDB::register_class<AudioEffectPhaser>();
 	ClassDB::register_class<AudioEffectStereoEnhance>();
+	ClassDB::register_class<AudioEffectPanner>();
+	ClassDB::register_class<AudioEffectChorus>();
+	ClassDB::register_class<AudioEffectDelay>();
 	ClassDB::register_class<AudioEffectCompressor>();
 	ClassDB::register_class<AudioEffectLimiter>();
 	ClassDB::register_class<AudioEffectPitchShift>();
-	ClassDB::register_class<AudioEffectPanner>();
+	ClassDB::register_class<AudioEffectPhaser>();
+	// The recording effect records into a scene resource (a sample), so it
+	// is registered with the scene types.
 	ClassDB::register_class<AudioEffectSpectrumAnalyzer>();
 	ClassDB::register_virtual_class<AudioEffectSpectrumAnalyzerInstance>();
-	ClassDB::register_class<AudioStreamGenerator>();
-	ClassDB::register_class<AudioStreamRandomPitch>();
-	ClassDB::register_class<AudioStreamMicrophone>();
-	ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
-	ClassDB::register_virtual_class<PhysicsServer>();
-	ClassDB::register_virtual_class<PhysicsDirectBodyState>();
-	ClassDB::register_virtual_class<PhysicsDirectSpaceState>();
-	ClassDB::register_class<PhysicsShapeQueryParameters>();
-	ClassDB::register_virtual_class<PhysicsShapeQueryResult>();
-	ClassDB::register_virtual_class<Physics2DServer>();
+	ClassDB::register_class<CameraFeed>();
 	ClassDB::register_virtual_class<Physics2DDirectBodyState>();
 	ClassDB::register_virtual_class<Physics2DDirectSpaceState>();
-	ClassDB::register_class<Physics2DShapeQueryParameters>();
-	ClassDB::register_class<Physics2DTestMotionResult>();
 	ClassDB::register_virtual_class<Physics2DShapeQueryResult>();
-	ClassDB::register_class<ARVRServer>();
-	ClassDB::register_virtual_class<ARVRInterface>();
-	ClassDB::register_class<ARVRPositionalTracker>();
-	ClassDB::register_class<CameraServer>();
-	ClassDB::register_class<CameraFeed>();
-
-	shader_types = memnew(ShaderTypes);
+	ClassDB::register_class<Physics2DTestMotionResult>();
+	ClassDB::register_class<Physics2DShapeQueryParameters>();
+	ClassDB::register_class<PhysicsShapeQueryParameters>();
+	ClassDB::register_virtual_class<PhysicsDirectBodyState>();
+	ClassDB::register_virtual_class<PhysicsDirectSpaceState>();
+	ClassDB::register_virtual_class<PhysicsShapeQueryResult>();
 
 	GLOBAL_DEF(Physics2DServerManager::setting_property_name, "DEFAULT");
 	Physics2DServerManager::register_server("QuovenPhysics", &_create_physics_2d_server_sw);
