@@ -8,24 +8,23 @@
 #include "tests/scene/3d/spatial_fixture.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace QV_TEST_UNIT {
 
-// A square at height p_y over [p_lo, p_hi] in x and z, facing p_up (up or
-// down), with UV2 spanning [0, 1] across it.
-Ref<ArrayMesh> lit_square(real_t p_y, real_t p_lo, real_t p_hi, bool p_up, bool p_uv2 = true, bool p_normals = true) {
-	const Vector3 corners[4] = { Vector3(p_lo, p_y, p_lo), Vector3(p_hi, p_y, p_lo), Vector3(p_hi, p_y, p_hi), Vector3(p_lo, p_y, p_hi) };
-	const Vector2 uvs[4] = { Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) };
+// A triangle list of the corners p_corners (by p_order), each corner with
+// its UV2 of p_uvs and the normal p_normal; without UV2 or normals as asked.
+Ref<ArrayMesh> uv2_mesh(const Vector3 *p_corners, const Vector2 *p_uvs, std::initializer_list<int> p_order, const Vector3 &p_normal, bool p_uv2 = true, bool p_normals = true) {
 	PoolVector<Vector3> vertices;
 	PoolVector<Vector3> normals;
 	PoolVector<Vector2> uv2;
-	for (int i : { 0, 1, 2, 2, 3, 0 }) {
-		vertices.push_back(corners[i]);
-		normals.push_back(Vector3(0, p_up ? 1 : -1, 0));
-		uv2.push_back(uvs[i]);
+	for (int i : p_order) {
+		vertices.push_back(p_corners[i]);
+		normals.push_back(p_normal);
+		uv2.push_back(p_uvs[i]);
 	}
 	Array arrays;
 	arrays.resize(Mesh::ARRAY_MAX);
@@ -40,6 +39,14 @@ Ref<ArrayMesh> lit_square(real_t p_y, real_t p_lo, real_t p_hi, bool p_up, bool 
 	mesh.instance();
 	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays, Array(), 0);
 	return mesh;
+}
+
+// A square at height p_y over [p_lo, p_hi] in x and z, facing p_up (up or
+// down), with UV2 spanning [0, 1] across it.
+Ref<ArrayMesh> lit_square(real_t p_y, real_t p_lo, real_t p_hi, bool p_up, bool p_uv2 = true, bool p_normals = true) {
+	const Vector3 corners[4] = { Vector3(p_lo, p_y, p_lo), Vector3(p_hi, p_y, p_lo), Vector3(p_hi, p_y, p_hi), Vector3(p_lo, p_y, p_hi) };
+	const Vector2 uvs[4] = { Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) };
+	return uv2_mesh(corners, uvs, { 0, 1, 2, 2, 3, 0 }, Vector3(0, p_up ? 1 : -1, 0), p_uv2, p_normals);
 }
 
 bool stop_after_first_row(void *p_calls, float p_time_left, float p_progress) {
@@ -225,24 +232,9 @@ TEST_F(VoxelLightmapTest, AnEmissiveCeilingLightsTheFloorConesAlikeRaysAtRandom)
 // every texel is a number.
 TEST_F(VoxelLightmapTest, ASecondUvFarOffTheMapBakesWhatFallsOnIt) {
 	bake_scene(0, 0, true, false);
-	PoolVector<Vector3> vertices;
-	PoolVector<Vector3> normals;
-	PoolVector<Vector2> uv2;
 	const Vector3 corners[3] = { Vector3(0, 1.5f, 0), Vector3(4, 1.5f, 4), Vector3(0, 1.5f, 4) };
 	const Vector2 uvs[3] = { Vector2(0, -4e8f), Vector2(1, 4e8f), Vector2(0, 0.5f) };
-	for (int i = 0; i < 3; i++) {
-		vertices.push_back(corners[i]);
-		normals.push_back(Vector3(0, 1, 0));
-		uv2.push_back(uvs[i]);
-	}
-	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
-	arrays[Mesh::ARRAY_VERTEX] = vertices;
-	arrays[Mesh::ARRAY_NORMAL] = normals;
-	arrays[Mesh::ARRAY_TEX_UV2] = uv2;
-	Ref<ArrayMesh> mesh;
-	mesh.instance();
-	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays, Array(), 0);
+	Ref<ArrayMesh> mesh = uv2_mesh(corners, uvs, { 0, 1, 2 }, Vector3(0, 1, 0));
 	mesh->set_lightmap_size_hint(Vector2(4, 4));
 	VoxelLightBaker::LightMapData lm;
 	Ref<Mesh> as_mesh = mesh;
