@@ -248,10 +248,6 @@ void AStar::disconnect_points(int64_t p_id, int64_t p_with_id, bool bidirectiona
 	Point *b;
 	bool b_exists = _lookup(p_with_id, b);
 	ERR_FAIL_COND(!b_exists);
-	// From a cost hook: removing from the neighbour table the search is
-	// walking shifts its entries, and the walk skips one (a wrong route).
-	// Other points' tables may change.
-	ERR_FAIL_COND(searching && (a == walking || b == walking));
 
 	Segment s(a->id, b->id);
 	int remove_direction = bidirectional ? (int)Segment::BIDIRECTIONAL : s.direction;
@@ -260,6 +256,11 @@ void AStar::disconnect_points(int64_t p_id, int64_t p_with_id, bool bidirectiona
 	if (!element) {
 		return;
 	}
+	// From a cost hook: removing from the neighbour table the search is
+	// walking shifts its entries, and the walk skips one (a wrong route).
+	// Other points' tables may change; a one-way drop into the walked point
+	// changes only the other point's.
+	ERR_FAIL_COND(searching && (a == walking || (bidirectional && b == walking)));
 	int stored = element->get().direction;
 	int remaining = stored & ~remove_direction;
 

@@ -509,7 +509,7 @@ TEST(AStar, EditsFromACostHookAreRefused) {
 		first.push_back(capture.errors[i].error);
 	}
 	EXPECT_EQ(first, (std::vector<std::string>{ "Condition \"searching\" is true.", "Condition \"searching\" is true.",
-							 "Condition \"searching && (a == walking || b == walking)\" is true.",
+							 "Condition \"searching && (a == walking || (bidirectional && b == walking))\" is true.",
 							 "Condition \"searching && (a == walking || (bidirectional && b == walking))\" is true.",
 							 "Condition \"searching\" is true. Returned: PoolVector<int>()",
 							 "Condition \"searching\" is true. Returned: PoolVector<Vector3>()" }));
