@@ -7,19 +7,22 @@
 
 RichTextLabel::Item::~Item() {
 	// Markup from players can nest scopes very deeply: tear the subtree down
-	// with a work list instead of recursing through the destructors.
+	// with a work list instead of recursing through the destructors. Each
+	// item's children go on the stack last first, so items are freed in the
+	// order a recursive teardown would free them (an item, then its children
+	// first to last), and a script's link values are let go in that order.
 	std::vector<Item *> pending;
-	for (List<Item *>::Element *e = child_items.front(); e; e = e->next()) {
-		pending.push_back(e->get());
-	}
-	child_items.clear();
+	auto take_children = [&pending](Item *p_item) {
+		for (List<Item *>::Element *e = p_item->child_items.back(); e; e = e->prev()) {
+			pending.push_back(e->get());
+		}
+		p_item->child_items.clear();
+	};
+	take_children(this);
 	while (!pending.empty()) {
 		Item *it = pending.back();
 		pending.pop_back();
-		for (List<Item *>::Element *e = it->child_items.front(); e; e = e->next()) {
-			pending.push_back(e->get());
-		}
-		it->child_items.clear();
+		take_children(it);
 		memdelete(it);
 	}
 }
