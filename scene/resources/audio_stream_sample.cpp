@@ -176,7 +176,7 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		}
 		return;
 	}
-	int loop_mode = loop_valid && mode_known ? s->loop_mode : (int)AudioStreamSample::LOOP_DISABLED;
+	int loop_mode = loop_valid ? s->loop_mode : (int)AudioStreamSample::LOOP_DISABLED;
 	const int64_t begin_pos = int64_t(s->loop_begin) * 8192;
 	const int64_t end_pos = int64_t(s->loop_end) * 8192;
 	int64_t low_limit = 0;
@@ -200,7 +200,10 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		ima_adpcm[1].loop_pos = s->loop_begin;
 		loop_mode = AudioStreamSample::LOOP_FORWARD;
 	}
-	const bool looping = loop_mode != AudioStreamSample::LOOP_DISABLED;
+	// A mode of no known kind (on other than ADPCM data) keeps the loop's
+	// limits but has no rule at its points: the sound plays up to the
+	// loop's end and stops there.
+	const bool looping = loop_mode != AudioStreamSample::LOOP_DISABLED && (ima || mode_known);
 	const int64_t loop_len = end_pos - begin_pos;
 	// A wrap carries the distance the position went past a loop point whole.
 	// A playback that starts further outside the loop than its length (before

@@ -104,6 +104,10 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		{ AudioStreamSample::LOOP_FORWARD, 3, 3, { 0, 100, 200, 300, 400, 0, 0, 0 } },
 		{ AudioStreamSample::LOOP_PING_PONG, 4, 2, { 0, 100, 200, 300, 400, 0, 0, 0 } },
 		{ AudioStreamSample::LOOP_BACKWARD, -5, 2, { 0, 100, 200, 300, 400, 0, 0, 0 } },
+		// A mode of no known kind has no rule at the loop's points: the sound
+		// plays up to the loop's end and stops there.
+		{ 5, 1, 3, { 0, 100, 200, 300, 0, 0, 0, 0 } },
+		{ -1, 0, 2, { 0, 100, 200, 0, 0, 0, 0, 0 } },
 	};
 	set_16({ 0, 100, 200, 300, 400 });
 	for (const Case &c : cases) {
@@ -214,6 +218,8 @@ TEST_F(AudioStreamSampleTest, ImaAdpcmDecodesAndLoopsFromTheSavedState) {
 	sample->set_loop_mode(AudioStreamSample::LOOP_PING_PONG); // plays as forward
 	sample->set_loop_begin(1);
 	sample->set_loop_end(3);
+	EXPECT_EQ(play(9), std::vector<int>({ 7, 17, 29, 43, 17, 29, 43, 17, 29 }));
+	sample->set_loop_mode(5); // so does a mode of no known kind
 	EXPECT_EQ(play(9), std::vector<int>({ 7, 17, 29, 43, 17, 29, 43, 17, 29 }));
 	// start ignores its position on ADPCM data.
 	Ref<AudioStreamPlayback> pb = sample->instance_playback();
