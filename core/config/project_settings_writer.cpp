@@ -7,6 +7,7 @@
 #include "core/config/project_settings.h"
 
 #include "core/io/file_access.h"
+#include "core/io/file_swap.h"
 #include "core/io/marshalls.h"
 #include "core/variant/variant_parser.h"
 
@@ -47,22 +48,20 @@ static bool _append_entry(Vector<uint8_t> &r_out, const String &p_key, const Vec
 	return p_key.utf8_to(key) && _append_32(r_out, key.length()) && _append(r_out, (const uint8_t *)key.get_data(), key.length()) && _append_32(r_out, p_value.size()) && _append(r_out, p_value.ptr(), p_value.size());
 }
 
-// Replaces p_file with p_data through a temporary file; a failure is
-// reported as p_function's, the writer it serves.
+// Replaces p_file with p_data through a temporary file beside it, with a
+// plain save's results (a file its user may not write is refused; in a
+// folder that takes no new files it is written in place); a failure to
+// open is reported as p_function's, the writer it serves. Every value was
+// written to memory first: a value refused after an open in place would
+// leave the file empty.
 static Error _write_file(const String &p_file, const uint8_t *p_data, int p_len, const char *p_function) {
 	QV_REPORTS_FOR(p_function);
-	const bool backup_save = FileAccess::is_backup_save_enabled();
-	FileAccess::set_backup_save(true);
-	Error err;
-	FileAccessRef file(FileAccess::open(p_file, FileAccess::WRITE, &err));
-	FileAccess::set_backup_save(backup_save);
+	FileSwap swap;
+	Error err = swap.open_beside(p_file);
 	ERR_FAIL_COND_V(err != OK, err);
-
-	file->store_buffer(p_data, p_len);
-	// After the close: the swap itself (the last flush, the rename) may fail there.
-	file->close();
-	err = file->get_error();
-	return err == ERR_FILE_EOF ? OK : err;
+	swap.get()->store_buffer(p_data, p_len);
+	// The swap itself (the last flush, the rename) may fail there.
+	return swap.commit();
 }
 
 Error ProjectSettings::_save_settings_binary(const String &p_file, const Categories &p_categories, const String &p_custom_features) {

@@ -5,13 +5,17 @@
 
 #include "core/os/os.h"
 #include "tests/core/config/settings_access.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace QV_TEST_UNIT {
@@ -135,6 +139,74 @@ TEST_F(SettingsWriter, AFailedBinarySaveKeepsTheOldFile) {
 	EXPECT_EQ(ps.save_custom(dir.str("keep.binary")), ERR_INVALID_DATA);
 	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: ERR_INVALID_DATA");
 	EXPECT_EQ(dir.read("keep.binary"), "old bytes");
+}
+
+// A save goes through a temporary file, with a plain save's results: a
+// file its user may not write is refused as opening it for writing refuses
+// it, and left as it was (the rename needs only the folder's permission);
+// in a folder that takes no new files a writable file is written in place,
+// and a value that cannot be written is refused before the file is opened,
+// which would empty it. The saves run in a child that, started as root,
+// becomes "nobody" for good so the modes hold.
+TEST_F(SettingsWriter, ASaveHonoursTheFileAndFolderModes) {
+	const bool root = geteuid() == 0;
+	dir.mkdir("open");
+	dir.mkdir("locked");
+	dir.write("open/ro.quoven", "old");
+	dir.write("locked/rw.quoven", "old");
+	dir.write("locked/bad.quoven", "old");
+	chmod(dir.path().c_str(), 0755);
+	chmod(dir.path("open/ro.quoven").c_str(), 0444);
+	if (root) {
+		for (const char *rel : { "open", "locked", "locked/rw.quoven", "locked/bad.quoven" }) {
+			ASSERT_EQ(chown(dir.path(rel).c_str(), 65534, 65534), 0) << rel;
+		}
+	}
+	chmod(dir.path("locked").c_str(), 0555);
+	ps.set_setting("x", 1);
+	Array deep; // nested deeper than the text form goes
+	for (int i = 0; i < 1000; i++) {
+		Array outer;
+		outer.push_back(deep);
+		deep = outer;
+	}
+	SettingsAccess bad;
+	bad.set_setting("unwritable", deep);
+	const int status = run_in_child([&]() {
+		if (root && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+			return 0x80;
+		}
+		ErrorCapture capture;
+		int failed = 0;
+		if (ps.save_custom(dir.str("open/ro.quoven")) != ERR_FILE_CANT_OPEN || !capture.has_from("_save_settings_text", "Condition \"err != OK\" is true. Returned: err")) {
+			failed |= 1;
+		}
+		if (ps.save_custom(dir.str("locked/rw.quoven")) != OK) {
+			failed |= 2;
+		}
+		if (bad.save_custom(dir.str("locked/bad.quoven")) == OK) {
+			failed |= 4;
+		}
+		return failed;
+	},
+			60000);
+	chmod(dir.path("locked").c_str(), 0755);
+	ASSERT_TRUE(WIFEXITED(status)) << status;
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "failed cases (bits)";
+	EXPECT_EQ(dir.read("open/ro.quoven"), "old");
+	EXPECT_EQ(dir.read("locked/rw.quoven"), header + "\nx=1\n");
+	EXPECT_EQ(dir.read("locked/bad.quoven"), "old");
+	// No temporary file is left beside either.
+	for (const char *folder : { "open", "locked" }) {
+		DIR *d = opendir(dir.path(folder).c_str());
+		ASSERT_NE(d, nullptr) << folder;
+		int files = 0;
+		while (dirent *e = readdir(d)) {
+			files += e->d_name[0] != '.';
+		}
+		closedir(d);
+		EXPECT_EQ(files, std::string(folder) == "open" ? 1 : 2) << folder;
+	}
 }
 
 TEST_F(SettingsWriter, BinaryFormRoundTrips) {
