@@ -226,7 +226,9 @@ int Compression::decompress(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p
 			if (p_dst_max_size < FASTLZ_MIN_BLOCK) {
 				uint8_t dst[FASTLZ_MIN_BLOCK] = {};
 				int ret = FastLZ::decompress(p_src, p_src_size, dst, FASTLZ_MIN_BLOCK);
-				if (ret >= 0 && p_dst_max_size) {
+				// Also after a failure: the caller gets what was decoded
+				// before it, as a decode straight into a larger room leaves it.
+				if (p_dst_max_size) {
 					memcpy(p_dst, dst, p_dst_max_size);
 				}
 				return ret;

@@ -122,6 +122,15 @@ TEST(Compression, FastLZBothLevelsAndDamage) {
 	EXPECT_EQ(FastLZ::decompress(before_start, sizeof(before_start), dst, 16), -1);
 	const uint8_t level3[] = { 0x40, 'a' };
 	EXPECT_EQ(FastLZ::decompress(level3, 2, dst, 16), -1);
+	// A failed decode leaves what it got to in the caller's room, also in a
+	// room below 16 (decoded in a scratch block first): "abc", then a match
+	// from 10 back.
+	const uint8_t cut_after_abc[] = { 0x02, 'a', 'b', 'c', 0x20, 0x09 };
+	for (int room : { 5, 20 }) {
+		std::vector<uint8_t> got(room, 0xAA);
+		EXPECT_EQ(Compression::decompress(got.data(), room, cut_after_abc, sizeof(cut_after_abc), Compression::MODE_FASTLZ), -1) << room;
+		EXPECT_EQ(std::string(got.begin(), got.begin() + 3), "abc") << room;
+	}
 	// Incompressible input stays within the wrapper's bound.
 	std::vector<uint8_t> noise(5000);
 	uint32_t x = 3;
