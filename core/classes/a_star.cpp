@@ -209,8 +209,10 @@ void AStar::connect_points(int64_t p_id, int64_t p_with_id, bool bidirectional) 
 	ERR_FAIL_COND(!to_exists);
 	// From a cost hook: the neighbour table the search is walking may grow,
 	// and the walk, going on by slot in the new table, skips neighbours or
-	// meets them twice (a wrong route). Other points' tables may change.
-	ERR_FAIL_COND(searching && (a == walking || (bidirectional && b == walking)));
+	// meets them twice (a wrong route). Other points' tables may change, and
+	// so may an entry the walked table already holds (it keeps its slot).
+	const bool walked_table_grows = (a == walking && !a->neighbours.has(b->id)) || (bidirectional && b == walking && !b->neighbours.has(a->id));
+	ERR_FAIL_COND(searching && walked_table_grows);
 
 	// A link table that cannot grow (reported) leaves the points as they were.
 	const bool had = a->neighbours.has(b->id);
@@ -485,8 +487,11 @@ PoolVector<Vector3> AStar::get_point_path(int64_t p_from_id, int64_t p_to_id) {
 	ERR_FAIL_COND_V(!to_exists, PoolVector<Vector3>());
 	// A search from a cost hook would advance search_number under the one
 	// running: its closed points reopen, their links can form a loop, and
-	// counting its route would never end.
-	ERR_FAIL_COND_V(searching, PoolVector<Vector3>());
+	// counting its route would never end. The path from a point to itself
+	// runs no search.
+	if (a != b) {
+		ERR_FAIL_COND_V(searching, PoolVector<Vector3>());
+	}
 
 	return _find_route<Vector3>(a, b, this, [](const Point *p) { return p->pos; });
 }
@@ -498,7 +503,9 @@ PoolVector<int> AStar::get_id_path(int64_t p_from_id, int64_t p_to_id) {
 	Point *b;
 	bool to_exists = _lookup(p_to_id, b);
 	ERR_FAIL_COND_V(!to_exists, PoolVector<int>());
-	ERR_FAIL_COND_V(searching, PoolVector<int>()); // a nested search (see get_point_path)
+	if (a != b) {
+		ERR_FAIL_COND_V(searching, PoolVector<int>()); // a nested search (see get_point_path)
+	}
 
 	return _find_route<int>(a, b, this, [](const Point *p) { return p->id; });
 }

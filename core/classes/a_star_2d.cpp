@@ -105,8 +105,11 @@ PoolVector<Vector2> AStar2D::get_point_path(int64_t p_from_id, int64_t p_to_id) 
 	ERR_FAIL_COND_V(!to_exists, PoolVector<Vector2>());
 	// A search from a cost hook would advance search_number under the one
 	// running: its closed points reopen, their links can form a loop, and
-	// counting its route would never end.
-	ERR_FAIL_COND_V(astar.searching, PoolVector<Vector2>());
+	// counting its route would never end. The path from a point to itself
+	// runs no search.
+	if (a != b) {
+		ERR_FAIL_COND_V(astar.searching, PoolVector<Vector2>());
+	}
 
 	return astar._find_route<Vector2>(a, b, this, [](const AStar::Point *p) { return Vector2(p->pos.x, p->pos.y); });
 }
@@ -118,7 +121,9 @@ PoolVector<int> AStar2D::get_id_path(int64_t p_from_id, int64_t p_to_id) {
 	AStar::Point *b;
 	bool to_exists = astar._lookup(p_to_id, b);
 	ERR_FAIL_COND_V(!to_exists, PoolVector<int>());
-	ERR_FAIL_COND_V(astar.searching, PoolVector<int>()); // a nested search (see get_point_path)
+	if (a != b) {
+		ERR_FAIL_COND_V(astar.searching, PoolVector<int>()); // a nested search (see get_point_path)
+	}
 
 	return astar._find_route<int>(a, b, this, [](const AStar::Point *p) { return p->id; });
 }

@@ -510,7 +510,7 @@ TEST(AStar, EditsFromACostHookAreRefused) {
 	}
 	EXPECT_EQ(first, (std::vector<std::string>{ "Condition \"searching\" is true.", "Condition \"searching\" is true.",
 							 "Condition \"searching && (a == walking || (bidirectional && b == walking))\" is true.",
-							 "Condition \"searching && (a == walking || (bidirectional && b == walking))\" is true.",
+							 "Condition \"searching && walked_table_grows\" is true.",
 							 "Condition \"searching\" is true. Returned: PoolVector<int>()",
 							 "Condition \"searching\" is true. Returned: PoolVector<Vector3>()" }));
 	EXPECT_EQ(a->get_point_count(), 6);
