@@ -176,12 +176,15 @@ void AnimationNodeTransition::set_enabled_inputs(int p_inputs) {
 	ERR_FAIL_INDEX(p_inputs, MAX_INPUTS);
 	enabled_inputs = p_inputs;
 	while (get_input_count() < p_inputs) {
-		// A caption that cannot name an input (a "." or "/" in it) stays
-		// stored but gives the input its default name: the input must
-		// still be added, or this loop would never end.
+		// A caption that cannot name an input (a "." or "/" in it) is
+		// refused by the input (reported there) and stays stored, and the
+		// input gets its default name: it must still be added, or this loop
+		// would never end.
 		const int i = get_input_count();
-		const String &caption = inputs[i].name;
-		add_input(caption.find(".") == -1 && caption.find("/") == -1 ? caption : "state " + itos(i));
+		add_input(inputs[i].name);
+		if (get_input_count() == i) {
+			add_input("state " + itos(i));
+		}
 	}
 	while (get_input_count() > p_inputs) {
 		remove_input(get_input_count() - 1);

@@ -133,6 +133,14 @@ TEST_F(TransitionTest, InputsCaptionsAndTheirProperties) {
 	trans->set_enabled_inputs(6);
 	EXPECT_EQ(trans->get_input_name(5), "jump");
 	EXPECT_EQ(trans->get_input_name(1), "run");
+	// A caption that cannot name an input is refused by the input, as its
+	// own name would be, and the input gets its default name.
+	trans->set_input_caption(6, "a.b");
+	errors.clear();
+	trans->set_enabled_inputs(7);
+	EXPECT_EQ(trans->get_input_count(), 7);
+	EXPECT_EQ(trans->get_input_name(6), "state 6");
+	EXPECT_EQ(errors.last(), "Condition \"p_name.find(\".\") != -1 || p_name.find(\"/\") != -1\" is true.");
 	// Entries past the enabled ones are neither listed nor stored.
 	trans->set_enabled_inputs(2);
 	List<PropertyInfo> props;
