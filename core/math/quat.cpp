@@ -109,10 +109,10 @@ Quat Quat::slerpni(const Quat &p_to, const real_t &p_weight) const {
 		return from;
 	}
 
-	real_t theta = Math::acos(dot);
-	real_t sin_t = 1.0f / Math::sin(theta);
-	real_t new_factor = Math::sin(p_weight * theta) * sin_t;
-	real_t inv_factor = Math::sin((1.0 - p_weight) * theta) * sin_t;
+	const real_t theta = Math::acos(dot);
+	const real_t sin_theta = Math::sin(theta);
+	const real_t new_factor = Math::sin(p_weight * theta) / sin_theta;
+	const real_t inv_factor = Math::sin((1.0f - p_weight) * theta) / sin_theta;
 
 	return Quat(inv_factor * from.x + new_factor * p_to.x,
 			inv_factor * from.y + new_factor * p_to.y,

@@ -222,6 +222,24 @@ TEST(Quat, ProductsAndInterpolation) {
 	expect_near(Quat().slerpni(z90, 0.5f), Quat(0, 0, s8, c8));
 	expect_near(Quat().cubic_slerp(z90, Quat(), z90, 0), Quat());
 	expect_near(Quat().cubic_slerp(z90, Quat(), z90, 1), z90);
+	// Its factors are single-precision quotients, sin((1 - u)θ) / sin θ and
+	// sin(uθ) / sin θ, to the last bit.
+	const Quat pairs[][2] = {
+		{ Quat(0.8f, 0, 0.6f, 1).normalized(), Quat(0.8f, -0.8f, 0.7f, 1).normalized() },
+		{ Quat(0.7f, 0.4f, 0.4f, 1).normalized(), Quat(-0.7f, 0, 0.7f, 1).normalized() },
+		{ Quat(), z90 },
+	};
+	for (const auto &pair : pairs) {
+		for (float u : { 0.1f, 0.375f, 0.75f }) {
+			const Quat &a = pair[0], &b = pair[1];
+			const float theta = acosf(a.dot(b));
+			const float sin_theta = sinf(theta);
+			const float fa = sinf((1.0f - u) * theta) / sin_theta, fb = sinf(u * theta) / sin_theta;
+			const Quat want(a.x * fa + b.x * fb, a.y * fa + b.y * fb, a.z * fa + b.z * fb, a.w * fa + b.w * fb);
+			const Quat got = a.slerpni(b, u);
+			EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z && got.w == want.w) << u << " " << String(got).utf8().get_data() << " / " << String(want).utf8().get_data();
+		}
+	}
 
 	Quat axis;
 	axis.set_axis_angle(Vector3(), 1);
