@@ -112,24 +112,25 @@ void HingeJointSW::solve(real_t p_step) {
 	const Vector3 angVelAroundHingeAxisA = axisA * axisA.dot(angVelA);
 	const Vector3 angVelAroundHingeAxisB = axisB * axisB.dot(angVelB);
 
-	// Rotation off the axis, and the axes' misalignment.
+	// Rotation off the axis, and the axes' misalignment. A denominator of 0
+	// (neither body can turn that way) gives no impulse instead of a NaN.
 	Vector3 velrelOrthog = (angVelA - angVelAroundHingeAxisA) - (angVelB - angVelAroundHingeAxisB);
 	if (velrelOrthog.length() > real_t(0.00001)) {
 		const Vector3 normal = velrelOrthog.normalized();
 		const real_t denom = A->compute_angular_impulse_denominator(normal) + B->compute_angular_impulse_denominator(normal);
-		velrelOrthog = velrelOrthog * safe_inverse_sw(denom) * m_relaxationFactor;
+		velrelOrthog = denom > 0 ? velrelOrthog * m_relaxationFactor / denom : Vector3();
 	}
-	Vector3 angularError = -axisA.cross(axisB) * (real_t(1.) / p_step);
+	Vector3 angularError = -axisA.cross(axisB) / p_step;
 	if (angularError.length() > real_t(0.00001)) {
 		const Vector3 normal2 = angularError.normalized();
 		const real_t denom2 = A->compute_angular_impulse_denominator(normal2) + B->compute_angular_impulse_denominator(normal2);
-		angularError *= safe_inverse_sw(denom2);
+		angularError = denom2 > 0 ? angularError / denom2 : Vector3();
 	}
 	A->apply_torque_impulse(-velrelOrthog + angularError);
 	B->apply_torque_impulse(velrelOrthog - angularError);
 
 	if (m_solveLimit) {
-		const real_t amplitude = ((angVelB - angVelA).dot(axisA) * m_relaxationFactor + m_correction * (real_t(1.) / p_step) * m_biasFactor) * m_limitSign;
+		const real_t amplitude = ((angVelB - angVelA).dot(axisA) * m_relaxationFactor + m_correction / p_step * m_biasFactor) * m_limitSign;
 		real_t impulseMag = amplitude * m_kHinge;
 		// Only pushes back inside the limit.
 		const real_t temp = m_accLimitImpulse;

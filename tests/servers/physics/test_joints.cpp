@@ -4,7 +4,10 @@
 
 #include "tests/servers/physics/physics_world_fixture.h"
 
+#include "servers/physics/body_sw.h"
+#include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/jacobian_entry_sw.h"
+#include "servers/physics/shape_sw.h"
 #include "tests/support/error_capture.h"
 
 #include <functional>
@@ -224,6 +227,51 @@ TEST_F(Joints3D, AHingeTurnsOnlyAboutItsAxisAndWithinItsLimits) {
 	}
 	EXPECT_GT(widest, 0.4); // the push reached the limit
 	EXPECT_LT(widest, 0.5 + 0.06);
+}
+
+// A hinge's angular rows, to the last bit: the turn off the axis is
+// o * relaxation / denominator, the axes' misalignment -(a x b) / step, then
+// / denominator (quotients, not products with reciprocals). The two bodies
+// share their pivot and stand still, so the point rows push nothing.
+TEST(HingeJointSW, AngularRowsDivideAsWritten) {
+	SelfList<CollisionObjectSW>::List pending;
+	BoxShapeSW box;
+	box.set_data(Vector3(0.5f, 0.3f, 0.7f));
+	BodySW a(&pending), b(&pending), replica(&pending);
+	for (BodySW *body : { &a, &b, &replica }) {
+		body->add_shape(&box);
+	}
+	b.set_mode(PhysicsServer::BODY_MODE_STATIC);
+	const Transform turned(Basis(Vector3(1, 0.3f, 0).normalized(), 0.37f), Vector3());
+	a.set_state(PhysicsServer::BODY_STATE_TRANSFORM, turned);
+	replica.set_state(PhysicsServer::BODY_STATE_TRANSFORM, turned);
+	b.set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(Vector3(0, 1, 0.2f).normalized(), 0.11f), Vector3()));
+	const Vector3 spin(0.7f, -1.3f, 0.45f);
+	for (BodySW *body : { &a, &b, &replica }) {
+		body->update_inertias();
+	}
+	a.set_angular_velocity(spin);
+	replica.set_angular_velocity(spin);
+
+	const real_t step = 1.0f / 60.0f;
+	HingeJointSW joint(&a, &b, Transform(), Transform());
+	ASSERT_TRUE(joint.setup(step));
+	joint.solve(step);
+
+	const Vector3 axis_a = a.get_transform().basis.xform(Vector3(0, 0, 1));
+	const Vector3 axis_b = b.get_transform().basis.xform(Vector3(0, 0, -1)); // B's frame points the other way
+	Vector3 o = spin - axis_a * axis_a.dot(spin);
+	const Vector3 on = o.normalized();
+	o = o * joint.get_param(PhysicsServer::HINGE_JOINT_LIMIT_RELAXATION) / (replica.compute_angular_impulse_denominator(on) + b.compute_angular_impulse_denominator(on));
+	Vector3 e = -axis_a.cross(axis_b) / step;
+	const Vector3 en = e.normalized();
+	e = e / (replica.compute_angular_impulse_denominator(en) + b.compute_angular_impulse_denominator(en));
+	replica.apply_torque_impulse(-o + e);
+	const Vector3 got = a.get_angular_velocity(), want = replica.get_angular_velocity();
+	EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z) << String(got).utf8().get_data() << " / " << String(want).utf8().get_data();
+	for (BodySW *body : { &a, &b, &replica }) {
+		body->remove_shape(&box);
+	}
 }
 
 TEST_F(Joints3D, AHingeMotorDrivesItsTargetSpeed) {
