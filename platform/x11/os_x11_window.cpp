@@ -95,7 +95,14 @@ void OS_X11::_write_size_hints_for_resizable() {
 
 LocalVector<long> OS_X11::_property_longs(Window p_window, const char *p_name, long p_max, Atom p_type) const {
 	LocalVector<long> items;
-	const Atom property = XInternAtom(x11_display, p_name, True);
+	// These three are only looked up; a property atom the server lacks is
+	// made, as every other atom the game names is.
+	static const char *const looked_up_only[] = { "_MOTIF_WM_HINTS", "WM_STATE", "_NET_FRAME_EXTENTS" };
+	bool only_if_exists = false;
+	for (const char *name : looked_up_only) {
+		only_if_exists = only_if_exists || strcmp(name, p_name) == 0;
+	}
+	const Atom property = XInternAtom(x11_display, p_name, only_if_exists);
 	if (property == None) {
 		return items;
 	}

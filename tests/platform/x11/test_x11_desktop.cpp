@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <unistd.h>
 #include <poll.h>
 #include <thread>
 
@@ -287,6 +289,12 @@ TEST_F(X11Window, FullscreenReturnsToTheWindowedPosition) {
 
 TEST_F(X11Window, MaximizeAndMinimizeRoundTrip) {
 	OS_X11 *os = x11_os();
+	// The state property the check reads is named by an atom made when the
+	// server has none of that name yet (a name no one has made before).
+	const std::string fresh = "_QV_PROBE_STATE_" + std::to_string(getpid()) + "_" + std::to_string(time(nullptr));
+	EXPECT_EQ(XInternAtom(X11TestAccess::display(), fresh.c_str(), True), None);
+	EXPECT_FALSE(X11TestAccess::window_maximize_check(fresh.c_str()));
+	EXPECT_NE(XInternAtom(X11TestAccess::display(), fresh.c_str(), True), None);
 	os->set_window_maximized(true);
 	EXPECT_TRUE(wait_until([&]() { return os->is_window_maximized(); }));
 	os->set_window_maximized(false);

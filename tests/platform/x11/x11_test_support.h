@@ -66,6 +66,7 @@ public:
 	static Atom &dnd_requested_type() { return x11_os()->dnd_requested_type; }
 	// None on a display where no client has made WM_DELETE_WINDOW yet.
 	static Atom &wm_delete_atom() { return x11_os()->wm_delete_atom; }
+	static bool window_maximize_check(const char *p_property) { return x11_os()->window_maximize_check(p_property); }
 	// Queues events as the event thread would have drained them.
 	static void queue_events(const std::vector<XEvent> &p_events);
 };
