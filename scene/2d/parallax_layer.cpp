@@ -68,7 +68,9 @@ void ParallaxLayer::set_motion_offset(const Vector2 &p_offset) {
 }
 
 void ParallaxLayer::set_mirroring(const Vector2 &p_mirroring) {
-	motion_mirroring = Vector2(MAX(p_mirroring.x, 0), MAX(p_mirroring.y, 0));
+	// A component below 0 is 0. So is a NaN one: the wrap by it would place
+	// the layer at NaN, where it is never drawn.
+	motion_mirroring = Vector2(p_mirroring.x >= 0 ? p_mirroring.x : 0, p_mirroring.y >= 0 ? p_mirroring.y : 0);
 	_update_mirroring();
 }
 

@@ -7,6 +7,7 @@
 #include "scene/2d/parallax_layer.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
+#include <cmath>
 #include <functional>
 
 namespace QV_TEST_UNIT {
@@ -142,6 +143,13 @@ TEST_F(ParallaxTest, MirroringSetterStoresWithoutMoving) {
 	layer->set_mirroring(Vector2(100, 0));
 	background->set_scroll_offset(Vector2(250, 0));
 	EXPECT_EQ(layer->get_position(), Vector2(-50, 0));
+	// -0 is not below 0 and stays; a NaN interval is none (0): kept, the
+	// wrap by it would place the layer at NaN, where it is never drawn.
+	layer->set_mirroring(Vector2(-0.0f, NAN));
+	EXPECT_TRUE(std::signbit(layer->get_mirroring().x));
+	EXPECT_EQ(layer->get_mirroring().y, 0);
+	background->set_scroll_offset(Vector2(250, 70));
+	EXPECT_EQ(layer->get_position(), Vector2(250, 70));
 }
 
 TEST_F(ParallaxTest, RestPositionAndNesting) {
