@@ -102,13 +102,13 @@ class PoolVector {
 		return p_alloc->refcount.get() - p_alloc->pins.load(std::memory_order_acquire) == 1;
 	}
 
-	// push_back when the block is full, shared, locked or missing. The store
-	// goes to the index the grow makes, so a refused grow (reported by
-	// resize) is reported again by set and overwrites no element.
+	// push_back when the block is full, shared, locked or missing. A refused
+	// grow (reported by resize) stores nothing.
 	void _push_back_growing(const T &p_val) {
 		const int index = size();
-		resize(index + 1);
-		set(index, p_val);
+		if (resize(index + 1) == OK) {
+			set(index, p_val);
+		}
 	}
 
 	// Makes the record private; false (reported) when no record or memory
@@ -317,7 +317,7 @@ public:
 		}
 	}
 
-	// Appends p_val (refused while locked, with the reports of resize and set).
+	// Appends p_val (refused while locked, with the resize's report).
 	QV_FORCE_INLINE void push_back(const T &p_val) {
 		// A run of appends to a private block with room left is the common
 		// case: the element is built in the room, nothing else changes. The

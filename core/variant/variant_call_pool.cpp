@@ -163,15 +163,23 @@ VariantCompressionHooks get_variant_compression_hooks() {
 	return compression_hooks;
 }
 
-// The ten shared rows of a pool type holding elements of m_elem. push_back
-// and append grow the array by one and store at the new index; a refused
-// grow leaves the array as it was, reported by resize and then by set.
+// A script's push_back or append: the array grows by one and the element is
+// stored at the new index, the grow's result untested, so a refused grow
+// leaves the array as it was, reported by resize and then by set.
+template <class E>
+static void _append_one(PoolVector<E> &r_array, const E &p_element) {
+	const int index = r_array.size();
+	r_array.resize(index + 1);
+	r_array.set(index, p_element);
+}
+
+// The ten shared rows of a pool type holding elements of m_elem.
 #define QV_POOL_THUNKS(m_type, m_elem)                                                                         \
 	QV_THUNK(m_type, size) { r_ret = pool<m_elem>(p_self).size(); }                                            \
 	QV_THUNK(m_type, empty) { r_ret = pool<m_elem>(p_self).size() == 0; }                                      \
 	QV_THUNK(m_type, set) { pool<m_elem>(p_self).set(*p_args[0], element<m_elem>(*p_args[1])); }               \
-	QV_THUNK(m_type, push_back) { pool<m_elem>(p_self).push_back(element<m_elem>(*p_args[0])); }               \
-	QV_THUNK(m_type, append) { pool<m_elem>(p_self).push_back(element<m_elem>(*p_args[0])); }                  \
+	QV_THUNK(m_type, push_back) { _append_one(pool<m_elem>(p_self), element<m_elem>(*p_args[0])); }           \
+	QV_THUNK(m_type, append) { _append_one(pool<m_elem>(p_self), element<m_elem>(*p_args[0])); }              \
 	QV_THUNK(m_type, append_array) { pool<m_elem>(p_self).append_array(p_args[0]->operator m_type()); }        \
 	QV_THUNK(m_type, remove) { pool<m_elem>(p_self).remove(*p_args[0]); }                                      \
 	QV_THUNK(m_type, insert) { r_ret = (int)pool<m_elem>(p_self).insert(*p_args[0], element<m_elem>(*p_args[1])); } \

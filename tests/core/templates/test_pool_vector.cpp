@@ -145,9 +145,8 @@ TEST(PoolVector, AppendsIntoSpareRoom) {
 		PoolVector<int>::Read r = b.read();
 		capture.clear();
 		b.push_back(10);
-		ASSERT_EQ(capture.count(), 2u);
+		ASSERT_EQ(capture.count(), 1u);
 		EXPECT_EQ(capture.errors[0].error, "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
-		EXPECT_EQ(capture.errors[1].error, "Index p_index = 8 is out of bounds (size() = 8).");
 	}
 	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 9 }));
 	EXPECT_EQ(b.resize(0), OK);
@@ -166,10 +165,9 @@ TEST(PoolVector, ExhaustedTable) {
 	EXPECT_EQ(fresh.resize(1), ERR_OUT_OF_MEMORY);
 	EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_OUT_OF_MEMORY");
 	capture.clear();
-	fresh.push_back(1); // the refused grow, then the store past the end
-	ASSERT_EQ(capture.count(), 2u);
+	fresh.push_back(1); // the refused grow alone
+	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.errors[0].error, "Method failed. Returning: ERR_OUT_OF_MEMORY");
-	EXPECT_EQ(capture.errors[1].error, "Index p_index = 0 is out of bounds (size() = 0).");
 	EXPECT_EQ(fresh.size(), 0);
 
 	// Writing through a sharer cannot unshare: it fails and leaves the data alone.
