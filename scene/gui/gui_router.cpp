@@ -779,9 +779,7 @@ void GuiRouter::_gui_forget_subwindow_control(List<Control *>::Element *p_elemen
 	static const StringName visibility_changed = "visibility_changed";
 	static const StringName handler = "_subwindow_visibility_changed";
 	Control *c = p_element->get();
-	if (c->is_connected(visibility_changed, viewport, handler)) {
-		c->disconnect(visibility_changed, viewport, handler);
-	}
+	c->disconnect(visibility_changed, viewport, handler);
 	for (List<Control *>::Element *E = subwindows.front(); E; E = E->next()) {
 		if (E->get() == c) {
 			subwindows.erase(E);
