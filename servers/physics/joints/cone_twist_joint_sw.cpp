@@ -12,8 +12,7 @@ namespace {
 
 // A swing angle near 0 counts for less: the arctangent is unsteady there.
 real_t cone_swing_angle_3d(real_t p_y, real_t p_x) {
-	const real_t thresh = 10;
-	real_t fact = (p_y * p_y + p_x * p_x) * thresh * thresh;
+	real_t fact = real_t(100.0) * (p_y * p_y + p_x * p_x);
 	fact = fact / (fact + real_t(1.0));
 	return atan2fast(p_y, p_x) * fact;
 }
@@ -49,9 +48,7 @@ bool ConeTwistJointSW::setup(real_t p_step) {
 		swing2 = cone_swing_angle_3d(b2Axis1.dot(b1Axis3), b2Axis1.dot(b1Axis1));
 	}
 
-	const real_t RMaxAngle1Sq = 1.0f / (m_swingSpan1 * m_swingSpan1);
-	const real_t RMaxAngle2Sq = 1.0f / (m_swingSpan2 * m_swingSpan2);
-	const real_t EllipseAngle = Math::abs(swing1 * swing1) * RMaxAngle1Sq + Math::abs(swing2 * swing2) * RMaxAngle2Sq;
+	const real_t EllipseAngle = swing1 * swing1 / (m_swingSpan1 * m_swingSpan1) + swing2 * swing2 / (m_swingSpan2 * m_swingSpan2);
 	if (EllipseAngle > 1.0f) {
 		m_swingCorrection = EllipseAngle - 1.0f;
 		m_solveSwingLimit = true;
@@ -112,7 +109,7 @@ void ConeTwistJointSW::solve(real_t p_step) {
 
 	const Vector3 dv = B->get_angular_velocity() - A->get_angular_velocity();
 	if (m_solveSwingLimit) {
-		const real_t amplitude = dv.dot(m_swingAxis) * m_relaxationFactor * m_relaxationFactor + m_swingCorrection * (real_t(1.) / p_step) * m_biasFactor;
+		const real_t amplitude = dv.dot(m_swingAxis) * m_relaxationFactor * m_relaxationFactor + m_swingCorrection / p_step * m_biasFactor;
 		real_t impulseMag = amplitude * m_kSwing;
 		const real_t temp = m_accSwingLimitImpulse;
 		m_accSwingLimitImpulse = MAX(m_accSwingLimitImpulse + impulseMag, real_t(0.0));
@@ -122,7 +119,7 @@ void ConeTwistJointSW::solve(real_t p_step) {
 		B->apply_torque_impulse(-impulse);
 	}
 	if (m_solveTwistLimit) {
-		const real_t amplitude = dv.dot(m_twistAxis) * m_relaxationFactor * m_relaxationFactor + m_twistCorrection * (real_t(1.) / p_step) * m_biasFactor;
+		const real_t amplitude = dv.dot(m_twistAxis) * m_relaxationFactor * m_relaxationFactor + m_twistCorrection / p_step * m_biasFactor;
 		real_t impulseMag = amplitude * m_kTwist;
 		const real_t temp = m_accTwistLimitImpulse;
 		m_accTwistLimitImpulse = MAX(m_accTwistLimitImpulse + impulseMag, real_t(0.0));

@@ -5,12 +5,14 @@
 #include "tests/servers/physics/physics_world_fixture.h"
 
 #include "servers/physics/body_sw.h"
+#include "servers/physics/joints/cone_twist_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/jacobian_entry_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "tests/support/error_capture.h"
 
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -272,6 +274,29 @@ TEST(HingeJointSW, AngularRowsDivideAsWritten) {
 	for (BodySW *body : { &a, &b, &replica }) {
 		body->remove_shape(&box);
 	}
+}
+
+// A cone's swing limit, to the last bit: the ellipse swing^2 / span^2 summed
+// over both directions and the correction / step, as quotients. B, a ball of
+// mass 1 and radius 0.5 swung 46.5 degrees past a pi/4 cone, is pushed back
+// at the speed those give.
+TEST(ConeTwistJointSW, TheSwingLimitDividesAsWritten) {
+	SelfList<CollisionObjectSW>::List pending;
+	SphereShapeSW ball;
+	ball.set_data(0.5f);
+	BodySW a(&pending), b(&pending);
+	a.set_mode(PhysicsServer::BODY_MODE_STATIC);
+	b.add_shape(&ball);
+	b.set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(Vector3(0, 0, 1), 46.5f * float(Math_PI) / 180.0f), Vector3()));
+	a.update_inertias();
+	b.update_inertias();
+	ConeTwistJointSW joint(&a, &b, Transform(), Transform());
+	joint.set_param(PhysicsServer::CONE_TWIST_JOINT_SWING_SPAN, float(Math_PI) / 4);
+	joint.set_param(PhysicsServer::CONE_TWIST_JOINT_SOFTNESS, 0.8f);
+	ASSERT_TRUE(joint.setup(1.0f / 60.0f));
+	joint.solve(1.0f / 60.0f);
+	EXPECT_EQ(b.get_angular_velocity().z, -0.58154583f) << std::setprecision(9) << b.get_angular_velocity().z;
+	b.remove_shape(&ball);
 }
 
 TEST_F(Joints3D, AHingeMotorDrivesItsTargetSpeed) {
