@@ -37,7 +37,8 @@ void MarginContainer::_notification(int p_what) {
 			continue;
 		}
 		// Held within the int range: margins near its ends leave a float
-		// that no int holds (the child then keeps its minimum size).
+		// that no int holds (a width below the range gives the child its
+		// minimum size, one above it the largest int).
 		const int w = style_box_trunc(size.x - m[MARGIN_LEFT] - m[MARGIN_RIGHT]);
 		const int h = style_box_trunc(size.y - m[MARGIN_TOP] - m[MARGIN_BOTTOM]);
 		fit_child_in_rect(c, Rect2(m[MARGIN_LEFT], m[MARGIN_TOP], w, h));
