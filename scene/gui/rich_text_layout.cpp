@@ -15,8 +15,12 @@ using RTL = RichTextLabel;
 
 // Positions are whole pixels. Fonts, images, effects and theme constants
 // may hand any value; each is held to a range that the sums of a layout
-// cannot overflow, and a value that is not a number counts as 0.
+// cannot overflow, and a value that is not a number counts as 0. The sums
+// themselves (a pen position, the height of many lines) are held to a
+// wider range, in which a few of them and a few values still add up
+// within an int.
 const int RICH_TEXT_PX_LIMIT = 1 << 24;
+const int RICH_TEXT_SUM_LIMIT = 1 << 27;
 
 int rich_text_px(double p_value) {
 	if (p_value != p_value) {
@@ -32,7 +36,7 @@ int rich_text_px(double p_value) {
 }
 
 int rich_text_px_sum(int64_t p_value) {
-	return int(CLAMP(p_value, int64_t(-RICH_TEXT_PX_LIMIT), int64_t(RICH_TEXT_PX_LIMIT)));
+	return int(CLAMP(p_value, int64_t(-RICH_TEXT_SUM_LIMIT), int64_t(RICH_TEXT_SUM_LIMIT)));
 }
 
 uint64_t rich_text_rotate_right(uint64_t p_word, int p_bits) {

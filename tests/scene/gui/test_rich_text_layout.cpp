@@ -660,9 +660,10 @@ TEST_F(RichTextLayoutTest, MarkupFromPlayersLaysOutWithinBounds) {
 	EXPECT_EQ(image->size, Size2(2147483647.0f, 2147483647.0f));
 	EXPECT_EQ(static_cast<RTL::ItemTable *>(image->element->next()->get())->columns.size(), 2);
 	glyphs();
-	// Layout holds the height of a line to 2^24 pixels, and the content
-	// height sums the lines.
-	EXPECT_EQ(label->main->lines[0].height_cache, 1 << 24);
+	// Layout holds the image's height to 2^24 pixels (the line adds its
+	// own few), and the content height sums the lines.
+	EXPECT_GE(label->main->lines[0].height_cache, 1 << 24);
+	EXPECT_LT(label->main->lines[0].height_cache, (1 << 24) + 100);
 	EXPECT_GT(label->get_content_height(), 1 << 24);
 }
 
