@@ -12,6 +12,8 @@
 #include "core/variant/variant_writer.h"
 #include "scene/resources/packed_scene.h"
 
+#include <utility>
+
 ResourceFormatSaverText *ResourceFormatSaverText::singleton = nullptr;
 
 namespace {
@@ -54,6 +56,13 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			// order: the second visit on the path is cut.
 			ERR_FAIL_COND_MSG(walking.has(res), "Built-in resources refer to each other in a cycle; the reference is saved as null.");
 			walking.insert(res);
+			// Its values are walked with a trail of their own, as the writer
+			// takes each value on its own: counted along a path through
+			// several resources, the depth refused values the writer takes,
+			// and what lay past it was never collected (written as null,
+			// the save answering OK).
+			VariantTrail own_trail;
+			std::swap(containers, own_trail);
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
 			property_list.sort_custom<PropertyNameOrder>();
@@ -80,6 +89,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 				}
 				_find_resources(v);
 			}
+			std::swap(containers, own_trail);
 			walking.erase(res);
 			resource_set.insert(res);
 			saved_resources.push_back(res);

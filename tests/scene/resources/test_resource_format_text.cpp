@@ -175,6 +175,34 @@ TEST_F(TextFormat, AFailedSaveChangesNothing) {
 	EXPECT_EQ(shader->get_subindex(), 1);
 }
 
+// Each scene of a chain holds the next inside 250 nested arrays: each value
+// is well within what the writer takes, though the chain as a whole runs
+// more than a thousand levels down. Every scene of it is saved.
+TEST_F(TextFormat, ResourcesNestedDeepAlongAChainAreAllSaved) {
+	const int links = 5;
+	Ref<PackedScene> inner = nested_scene_chain(0);
+	for (int i = 0; i < links; i++) {
+		Variant held = inner;
+		for (int d = 0; d < 250; d++) {
+			Array outer;
+			outer.push_back(held);
+			held = outer;
+		}
+		Ref<PackedScene> outer = nested_scene_chain(0);
+		outer->get_state()->add_value(held);
+		inner = outer;
+	}
+	ErrorCapture errors;
+	ASSERT_EQ(ResourceSaver::save("res://deep.tscn", inner), OK);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	const std::string text = dir.read("deep.tscn");
+	int sub_resources = 0;
+	for (size_t at = text.find("[sub_resource"); at != std::string::npos; at = text.find("[sub_resource", at + 1)) {
+		sub_resources++;
+	}
+	EXPECT_EQ(sub_resources, links);
+}
+
 TEST_F(TextFormat, PackedTreesRoundTripThroughText) {
 	Node *root = memnew(Node);
 	root->set_name("Root");
