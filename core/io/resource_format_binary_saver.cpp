@@ -11,6 +11,8 @@
 #include "core/string/node_path.h"
 #include "core/variant/variant.h"
 
+#include <utility>
+
 ResourceFormatSaverBinary *ResourceFormatSaverBinary::singleton = nullptr;
 
 int ResourceFormatSaverBinaryInstance::get_string_index(const String &p_string) {
@@ -48,6 +50,13 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			// visit on the path is cut, and the blocks write it as null.
 			ERR_FAIL_COND_MSG(walking.has(res), "Built-in resources refer to each other in a cycle; the reference is saved as null.");
 			walking.insert(res);
+			// Its values are walked with a trail of their own, as the writer
+			// takes each value on its own: counted along a path through
+			// several resources, the depth refused values the writer takes,
+			// and what lay past it was never collected (written as null,
+			// the save answering OK).
+			VariantTrail own_trail;
+			std::swap(containers, own_trail);
 
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
@@ -70,6 +79,7 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 					_find_resources(value);
 				}
 			}
+			std::swap(containers, own_trail);
 			walking.erase(res);
 			resource_set.insert(res);
 			saved_resources.push_back(res);

@@ -875,6 +875,39 @@ TEST_F(BinaryFormat, CompressedFiles) {
 	EXPECT_EQ(text(ResourceFormatLoaderBinary().get_resource_type("res://packed.res")), "TValueRes");
 }
 
+// Each resource of a chain holds the next inside 250 nested arrays: each
+// value is well within what the writer takes, though the chain as a whole
+// runs more than a thousand levels down. Every resource of it is saved and
+// loads back.
+TEST_F(BinaryFormat, ResourcesNestedDeepAlongAChainAreAllSaved) {
+	const int links = 5, depth = 250;
+	Ref<TValueRes> innermost = holding(42);
+	Ref<TValueRes> chain = innermost;
+	for (int i = 0; i < links; i++) {
+		Variant held = chain;
+		for (int d = 0; d < depth; d++) {
+			Array outer;
+			outer.push_back(held);
+			held = outer;
+		}
+		chain = holding(held);
+	}
+	ErrorCapture errors;
+	ASSERT_EQ(ResourceSaver::save("res://deep.res", chain), OK);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	Ref<TValueRes> back = load_fresh("deep.res");
+	ASSERT_TRUE(back.is_valid());
+	for (int i = 0; i < links && back.is_valid(); i++) {
+		Variant v = back->get_value();
+		for (int d = 0; d < depth; d++) {
+			v = Array(v)[0];
+		}
+		back = v;
+	}
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_value(), Variant(42));
+}
+
 TEST_F(BinaryFormat, AFailedSaveKeepsTheOldFile) {
 	Ref<TValueRes> small = holding(1);
 	ASSERT_EQ(ResourceSaver::save("res://keep.res", small), OK);
