@@ -1145,6 +1145,8 @@ RID RedoruRezizeCanvas::canvas_occluder_polygon_create() {
 }
 
 void RedoruRezizeCanvas::canvas_occluder_polygon_set_shape(RID p_occluder_polygon, const PoolVector<Vector2> &p_shape, bool p_closed) {
+	const LightOccluderPolygon *occluder_poly = canvas_light_occluder_polygon_owner.get_or_null(p_occluder_polygon);
+	ERR_FAIL_COND(!occluder_poly);
 	const int lc = p_shape.size();
 	if (lc <= 2) {
 		canvas_occluder_polygon_set_shape_as_lines(p_occluder_polygon, p_shape);

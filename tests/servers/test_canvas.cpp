@@ -1152,6 +1152,19 @@ TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 	square.push_back(Vector2(0, 10));
 	server->canvas_occluder_polygon_set_shape(poly, square, true);
 	server->canvas_occluder_polygon_set_cull_mode(poly, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
+	{
+		// A handle that names no polygon is the outline setter's own report,
+		// for an outline of any length.
+		PoolVector<Vector2> two;
+		two.push_back(Vector2());
+		two.push_back(Vector2(1, 1));
+		for (const PoolVector<Vector2> &outline : { square, two }) {
+			ErrorCapture errors;
+			server->canvas_occluder_polygon_set_shape(RID(), outline, true);
+			EXPECT_EQ(errors.count(), 1u);
+			EXPECT_TRUE(errors.has_from("canvas_occluder_polygon_set_shape", "Condition \"!occluder_poly\" is true.")) << outline.size() << " " << errors.last();
+		}
+	}
 	RasterizerCanvas::LightOccluderInstance *occ = RedoruRezizeGlobals::canvas->canvas_light_occluder_owner.get_or_null(occluder);
 	EXPECT_EQ(occ->aabb_cache, Rect2(0, 0, 10, 10));
 	EXPECT_EQ(occ->cull_cache, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
