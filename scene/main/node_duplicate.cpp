@@ -38,6 +38,7 @@ struct CopyInProgress {
 // The node O is copied into: a placeholder, a fresh instance of O's scene,
 // or a new object of O's class. r_instanced tells which.
 Node *_new_copy_of(const Node *p_original, int p_flags, bool &r_instanced) {
+	QV_REPORTS_AS("_duplicate"); // a step of the copy
 	r_instanced = false;
 	if (const InstancePlaceholder *ip = Object::cast_to<InstancePlaceholder>(const_cast<Node *>(p_original))) {
 		InstancePlaceholder *nip = memnew(InstancePlaceholder);

@@ -170,10 +170,15 @@ TEST_F(NodeCopies, InstancingCopiesReinstanceTheSceneAndKeepHandAddedNodes) {
 	EXPECT_EQ(copy->get_node(NodePath("Clock/Extra"))->get_owner(), nullptr);
 	memdelete(copy);
 
-	// A scene file that no longer loads fails the copy, leaving nothing.
+	// A scene file that no longer loads fails the copy, leaving nothing; the
+	// copying step reports it.
 	inst->set_filename("res://gone.tscn");
 	const int orphans = Node::orphan_node_count;
-	EXPECT_EQ(inst->duplicate(Node::DUPLICATE_USE_INSTANCING), nullptr);
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(inst->duplicate(Node::DUPLICATE_USE_INSTANCING), nullptr);
+		EXPECT_TRUE(errors.has_from("_duplicate", "Condition \"res.is_null()\" is true. Returned: __null")) << errors.last();
+	}
 	EXPECT_EQ(Node::orphan_node_count, orphans);
 	memdelete(holder);
 }
