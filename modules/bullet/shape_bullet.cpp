@@ -254,7 +254,7 @@ void ConcavePolygonShapeBullet::setup(const PoolVector<Vector3> &p_faces) {
 	destroy_mesh();
 	const int src_face_count = faces.size();
 	if (src_face_count == 0) {
-		WARN_PRINT("The faces count are 0, the mesh shape cannot be created");
+		ERR_PRINT("The faces count are 0, the mesh shape cannot be created");
 	} else if (src_face_count % 3) {
 		ERR_PRINT("Condition \"src_face_count % 3\" is true.");
 	} else {

@@ -297,6 +297,13 @@ TEST(BulletPhysicsServer, ShapeDataIsCheckedAndReportedBack) {
 	EXPECT_EQ(keys[0], Variant("radius"));
 	EXPECT_EQ(keys[1], Variant("height"));
 
+	// No faces at all is an error too, as a count that is no multiple of 3.
+	errors.clear();
+	w.shape(PS::SHAPE_CONCAVE_POLYGON, PoolVector<Vector3>());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "The faces count are 0, the mesh shape cannot be created");
+	EXPECT_EQ(errors.errors.back().type, ERROR_TYPE_ERROR);
+
 	PoolVector<Vector3> seven;
 	seven.resize(7);
 	errors.clear();
