@@ -177,7 +177,8 @@ bool PolygonPathFinder::_search(int p_start, int p_end, const Vector2 &p_to) {
 				least_cost = cost;
 			}
 		}
-		// Only non-finite costs get here: no usable point is left.
+		// Every open cost is 1e30 or more (penalties that large, or costs
+		// that are not finite): no usable point is left.
 		if (least == -1) {
 			return false;
 		}
