@@ -145,6 +145,20 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 	return mem;
 }
 
+void *Memory::try_realloc_plain(void *p_memory, size_t p_bytes, bool p_zeroed) {
+	if (p_bytes == 0) {
+		return nullptr;
+	}
+	if (p_memory) {
+		return realloc(p_memory, p_bytes); // null leaves the old block as it was
+	}
+	void *mem = p_zeroed ? calloc(1, p_bytes) : malloc(p_bytes);
+	if (mem) {
+		alloc_count.fetch_add(1, std::memory_order_relaxed);
+	}
+	return mem;
+}
+
 void Memory::free_static(void *p_ptr, bool p_pad_align) {
 	ERR_FAIL_COND(p_ptr == NULL);
 

@@ -34,6 +34,11 @@ public:
 	static void *alloc_static(size_t p_bytes, bool p_pad_align = false, bool p_zeroed = false);
 	// Resizes a block (it may move); null input allocates; size 0 frees and gives null.
 	static void *realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align = false);
+	// As realloc_static (or alloc_static for a null block) for a block
+	// without the header, except that a refusal is neither reported nor
+	// ends the process, and gives null: for a caller that asks for more than
+	// it needs first and falls back on the size it needs.
+	static void *try_realloc_plain(void *p_memory, size_t p_bytes, bool p_zeroed = false);
 	// Releases a block; a null pointer is reported and ignored.
 	static void free_static(void *p_ptr, bool p_pad_align = false);
 

@@ -466,9 +466,16 @@ public:
 				// The room never holds more than an int counts, so an append
 				// into it needs no count check.
 				const uint64_t most = uint64_t(sizeof(T)) * uint64_t(INT32_MAX);
-				const uint64_t capacity = MAX(new_size, MIN(most, alloc->capacity + alloc->capacity / 2));
+				uint64_t capacity = MAX(new_size, MIN(most, alloc->capacity + alloc->capacity / 2));
 				zeroed = plain && !alloc->memory;
-				void *mem = alloc->memory ? Memory::realloc_static(alloc->memory, capacity) : Memory::alloc_static(capacity, false, zeroed);
+				// The room past the new size is only asked for: where the
+				// allocator refuses it, the block takes the new size alone,
+				// which a block grown one step at a time would have got.
+				void *mem = capacity > new_size ? Memory::try_realloc_plain(alloc->memory, capacity, zeroed) : nullptr;
+				if (!mem) {
+					capacity = new_size;
+					mem = alloc->memory ? Memory::realloc_static(alloc->memory, capacity) : Memory::alloc_static(capacity, false, zeroed);
+				}
 				if (!mem) {
 					if (fresh) {
 						_unreference(); // gives the unused record back

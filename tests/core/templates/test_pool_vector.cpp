@@ -5,6 +5,7 @@
 #include "core/templates/pool_vector.h"
 #include "core/string/print_string.h"
 #include "tests/core/templates/test_values.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/pool_record_filler.h"
 
@@ -124,6 +125,22 @@ TEST(PoolVector, CopyOnWrite) {
 	text.set(1, 'w');
 	EXPECT_EQ(std::string(text.read().ptr(), 2), "qw");
 	EXPECT_EQ(std::string(kept.read().ptr(), 2), "qv");
+}
+
+// Under a cap on block sizes, a grow whose spare room the allocator refuses
+// still takes the new element, in a block of the new size alone.
+TEST(PoolVector, AGrowWhoseRoomIsRefusedTakesTheNewSizeAlone) {
+	if (!in_allocation_capped_child("PoolVector.AGrowWhoseRoomIsRefusedTakesTheNewSizeAlone", 16)) {
+		return;
+	}
+	ErrorCapture errors;
+	PoolVector<uint8_t> a;
+	ASSERT_EQ(a.resize(12 << 20), OK);
+	a.push_back(7); // half again its size would be 18 MiB, over the cap
+	EXPECT_EQ(a.size(), (12 << 20) + 1);
+	EXPECT_EQ(a[a.size() - 1], 7);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	end_allocation_capped_body();
 }
 
 // Appends that fit in the block's spare room take a short way; it must
