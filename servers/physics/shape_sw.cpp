@@ -9,8 +9,9 @@
 
 uint32_t ShapeOwnerSW::last_serial = 0;
 
-// k (e.y² + e.z², e.x² + e.z², e.x² + e.y²) with k = mass / 3: the moments
-// of a solid box of half extents e, which every box-bounded kind uses.
+// k (e.y² + e.z², e.x² + e.z², e.x² + e.y²) with k = mass / 3 in double
+// precision: the moments of a solid box of half extents e, which the box,
+// the capsule and the convex kinds use.
 static Vector3 _box_inertia(real_t p_mass, const Vector3 &p_half) {
 	const double k = double(p_mass) / 3.0;
 	return Vector3(real_t(k * (p_half.y * p_half.y + p_half.z * p_half.z)),
@@ -856,7 +857,11 @@ void ConcavePolygonShapeSW::project_range(const Vector3 &p_normal, const Transfo
 }
 
 Vector3 ConcavePolygonShapeSW::get_moment_of_inertia(real_t p_mass) const {
-	return _box_inertia(p_mass, get_aabb().size * 0.5);
+	// The box's moments, as the height map takes them: all in single
+	// precision.
+	const Vector3 e = get_aabb().size * 0.5;
+	const real_t k = p_mass / 3;
+	return Vector3(k * (e.y * e.y + e.z * e.z), k * (e.x * e.x + e.z * e.z), k * (e.x * e.x + e.y * e.y));
 }
 
 struct ConcavePolygonShapeSW::_CullParams {

@@ -173,6 +173,12 @@ TEST(ConcavePolygonShape, EqualHitsGoToTheFirstTriangle) {
 	EXPECT_TRUE(vector_near(normal, Vector3(0, 1, 0)));
 	EXPECT_EQ(twice.get_support(Vector3(1, 0, 0)), Vector3(1, 0, 0));
 	EXPECT_TRUE(vector_near(twice.get_moment_of_inertia(3), Vector3(0.25, 0.5, 0.25)));
+	// mass / 3 times the sums, in single precision to the last bit: a box
+	// of 2 x 1 x 2 (half sizes 1, 0.5, 1) and mass 1.
+	ConcavePolygonShapeSW box;
+	box.set_data(shape_points({ Vector3(0, 0, 0), Vector3(2, 1, 0), Vector3(0, 0, 2) }));
+	const real_t k = 1.0f / 3.0f;
+	EXPECT_EQ(box.get_moment_of_inertia(1), Vector3(k * (0.25f + 1.0f), k * (1.0f + 1.0f), k * (1.0f + 0.25f)));
 }
 
 // Arrays the allocator refuses leave the shape empty with a report, whatever
