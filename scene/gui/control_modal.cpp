@@ -147,6 +147,7 @@ void Control::set_clip_contents(bool p_clip) {
 void Control::grab_click_focus() {
 	ERR_FAIL_COND(!is_inside_tree());
 	router->mouse_click_grabber = this;
+	router->mouse_click_grabber_id = get_instance_id();
 	static const StringName method = "_post_gui_grab_click_focus";
 	MessageQueue::get_singleton()->push_call(get_viewport(), method);
 }

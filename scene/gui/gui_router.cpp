@@ -612,6 +612,10 @@ void GuiRouter::post_grab_click_focus() {
 		return;
 	}
 	mouse_click_grabber = nullptr;
+	// Freed, or out of this viewport's tree, it takes nothing over.
+	if (!_alive(mouse_click_grabber_id) || !grabber->is_inside_tree() || grabber->get_viewport() != viewport) {
+		return;
+	}
 	if (!mouse_focus || mouse_focus == grabber) {
 		return;
 	}
@@ -802,9 +806,6 @@ void GuiRouter::_gui_forget_control(Control *p_control) {
 	}
 	if (mouse_over == p_control) {
 		mouse_over = nullptr;
-	}
-	if (mouse_click_grabber == p_control) {
-		mouse_click_grabber = nullptr; // not named by the routing's list: it would dangle
 	}
 	if (tooltip_control == p_control) {
 		tooltip_control = nullptr;

@@ -31,7 +31,11 @@ class GuiRouter : public ViewportGui {
 	bool key_event_accepted = false; // set by accept_event during a delivery
 	Control *mouse_focus = nullptr; // set exactly while mouse_focus_mask is not 0 (but see force_drag)
 	Control *last_mouse_focus = nullptr;
+	// The control that asked for the held buttons, until the queued hand-over
+	// runs; named by id as well, since it may be freed meanwhile, and it may
+	// leave the tree and come back.
 	Control *mouse_click_grabber = nullptr;
+	ObjectID mouse_click_grabber_id = 0;
 	int mouse_focus_mask = 0; // bit b - 1 while button b is held for mouse_focus
 	Control *key_focus = nullptr;
 	Control *mouse_over = nullptr;
