@@ -54,7 +54,10 @@ int _fnt_int_key(const BMFontLine &p_line, const char *p_key, int p_default) {
 }
 
 // The page's path from the "file" value: inside the font's folder, or, for
-// a font in res://, anywhere in res://. False when it would leave.
+// a font in res:// or user://, anywhere in that same root (a ".." that
+// climbs past it stops there). False when it would leave: a font read from a
+// folder on disk (a download, a mod) would otherwise steer a load, through
+// "..", to any file the game may read.
 bool _fnt_page_path(const String &p_fnt_path, const String &p_file, String &r_path) {
 	const String base_dir = p_fnt_path.get_base_dir();
 	// Files are opened with a backslash read as a separator (FileAccess::
@@ -65,7 +68,12 @@ bool _fnt_page_path(const String &p_fnt_path, const String &p_file, String &r_pa
 		return true;
 	}
 	r_path = base_dir.plus_file(file).simplify_path();
-	return base_dir.begins_with("res://") && r_path.begins_with("res://");
+	for (const char *root : { "res://", "user://" }) {
+		if (base_dir.begins_with(root)) {
+			return r_path.begins_with(root);
+		}
+	}
+	return false;
 }
 
 void _fnt_add_page(BitmapFont *p_font, const String &p_fnt_path, const String &p_file) {

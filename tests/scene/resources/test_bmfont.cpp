@@ -6,6 +6,7 @@
 // of the test's own (".page" files need not exist; a name with "bad" loads
 // as something other than a texture).
 
+#include "core/io/file_access.h"
 #include "core/io/resource_loader.h"
 #include "scene/resources/font.h"
 #include "scene/resources/font_bmfont.h"
@@ -194,6 +195,34 @@ TEST_F(BMFontTest, KeepsPagesInsideTheFontsFolder) {
 	ASSERT_EQ(pages->loaded.size(), 3);
 	EXPECT_EQ(pages->loaded[0], dir.str("etc/abs.page"));
 	EXPECT_EQ(pages->loaded[2], dir.str("sub/win.page"));
+}
+
+String bmfont_test_user_dir;
+String bmfont_test_user() { return bmfont_test_user_dir; }
+
+// A font in user:// reaches pages anywhere in user:// (a ".." past the top
+// stops there), as one in res:// does in res://; only a font read from a
+// folder on disk is held to that folder, where the plain join would leave
+// it for any file.
+TEST_F(BMFontTest, AFontInUserDataReachesPagesAnywhereInIt) {
+	bmfont_test_user_dir = dir.str();
+	const FileAccess::RootFunc saved = FileAccess::get_user_data_dir_func();
+	FileAccess::set_user_data_dir_func(&bmfont_test_user);
+	dir.mkdir("sub");
+	dir.write("sub/t.fnt", "page id=0 file=../a.page\n"
+						   "page id=1 file=..\\..\\..\\b.page\n"
+						   "page id=2 file=c.page\n");
+	const Error err = font->create_from_fnt("user://sub/t.fnt");
+	FileAccess::set_user_data_dir_func(saved);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	ASSERT_EQ(pages->loaded.size(), 3);
+	EXPECT_EQ(pages->loaded[0], "user://a.page");
+	EXPECT_EQ(pages->loaded[1], "user://b.page");
+	EXPECT_EQ(pages->loaded[2], "user://sub/c.page");
+
+	const String joined = dir.str("sub").plus_file("../../x.page").simplify_path();
+	EXPECT_FALSE(joined.begins_with(dir.str("")));
 }
 
 TEST_F(BMFontTest, MissingFileFailsAndEmptyFileIsAnEmptyFont) {
