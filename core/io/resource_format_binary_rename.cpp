@@ -9,12 +9,14 @@
 #include "core/io/file_access_compressed.h"
 #include "core/io/file_swap.h"
 
-// One text field of a bare file; false when its length runs past the end.
+// One text field of a bare file; false when it or its length runs past the
+// end (read there, the length is 0: a table whose count the file ends before
+// would be copied as billions of empty texts).
 static bool get_ustring(FileAccess *f, String &r_text) {
 	const uint32_t len = f->get_32();
 	const uint64_t pos = f->get_position();
 	const uint64_t file_len = f->get_len();
-	if (pos > file_len || len > file_len - pos) {
+	if (f->eof_reached() || pos > file_len || len > file_len - pos) {
 		return false;
 	}
 	Vector<char> str_buf;

@@ -1186,6 +1186,16 @@ TEST_F(RenameDependencies, OldFilesAreLoadedAndSavedAgain) {
 TEST_F(RenameDependencies, FailuresLeaveTheFileAndNoTemporaryFile) {
 	ErrorCapture capture;
 	const std::string original = referring_file({ "res://a.res" });
+	// A table count the file ends after: its entries read past the end as
+	// empty texts, billions of them copied unless the end stops the copy.
+	ResourceLayout empty;
+	const std::string no_strings = empty.head().out;
+	const size_t strings_at = no_strings.size() - 12; // the string table's count
+	const std::string counts_past_the_end[] = {
+		no_strings.substr(0, strings_at) + le().u32(0xFFFFFFFF).out,
+		no_strings.substr(0, strings_at + 4) + le().u32(0xFFFFFFFF).out,
+		no_strings.substr(0, strings_at + 8) + le().u32(0xFFFFFFFF).out,
+	};
 	const struct {
 		const char *what;
 		std::string bytes;
@@ -1195,6 +1205,9 @@ TEST_F(RenameDependencies, FailuresLeaveTheFileAndNoTemporaryFile) {
 		{ "too new", original.substr(0, 20) + le().u32(4).out + original.substr(24), ERR_FILE_UNRECOGNIZED },
 		{ "cut in the tables", original.substr(0, 130), ERR_FILE_CORRUPT },
 		{ "overlong text", original.substr(0, 24) + le().u32(0x7FFFFFF0).out, ERR_FILE_CORRUPT },
+		{ "strings past the end", counts_past_the_end[0], ERR_FILE_CORRUPT },
+		{ "external entries past the end", counts_past_the_end[1], ERR_FILE_CORRUPT },
+		{ "internal entries past the end", counts_past_the_end[2], ERR_FILE_CORRUPT },
 	};
 	for (const auto &c : cases) {
 		put("bad.res", c.bytes);
