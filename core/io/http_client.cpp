@@ -259,13 +259,12 @@ static bool _parse_decimal(const String &p_text, int64_t p_max, int64_t &r_value
 }
 
 // A malformed length fails the whole response: read as some number anyway
-// (a negative one as no length, "5x" as five bytes), a broken body would
-// pass for a whole one. So does a head whose first line does not begin
-// with "HTTP": taken as a header line with the code left at 200, any bytes
-// passed for a successful answer. Two Content-Length lines that differ
-// fail too: taking either one, the client and a proxy in between can
+// (a negative one as no length, "5x" as five bytes, "1, 5" as fifteen), a
+// broken body would pass for a whole one. Two Content-Length lines that
+// differ fail too: taking either one, the client and a proxy in between can
 // disagree on where the body ends, and the bytes past it pass for the
-// answer to the next request.
+// answer to the next request. A first line that does not begin with "HTTP"
+// (a stream server's "ICY 200 OK") is a header line, and the code stays 200.
 bool HTTPClient::_parse_response_head() {
 	String text;
 	text.parse_utf8((const char *)response_str.ptr(), response_str.size());
@@ -284,20 +283,6 @@ bool HTTPClient::_parse_response_head() {
 	for (int i = 0; i < lines.size(); i++) {
 		String s = lines[i].strip_edges();
 		String l = s.to_lower();
-		if (i == 0) {
-			// Taken as a header line, text that is no HTTP answer at all
-			// would pass for a success with code 200.
-			if (!lines[i].begins_with("HTTP")) {
-				ERR_PRINT("HTTP Invalid status line");
-				return false;
-			}
-			// The code is the second field read as an integer: "200OK" reads
-			// 200, "2O0" 20, a field without digits 0 and an overlong one
-			// 2147483647. None of these passes a failure for a success, so
-			// the answer is not refused for the form of its code.
-			response_num = s.get_slicec(' ', 1).to_int();
-			continue;
-		}
 		if (l.length() == 0) {
 			continue;
 		}
@@ -324,6 +309,14 @@ bool HTTPClient::_parse_response_head() {
 			}
 		} else if (l.begins_with("connection: close")) {
 			keep_alive = false;
+		}
+		if (i == 0 && lines[i].begins_with("HTTP")) {
+			// The code is the second field read as an integer: "200OK" reads
+			// 200, "2O0" 20, a field without digits 0 and an overlong one
+			// 2147483647. None of these passes a failure for a success, so
+			// the answer is not refused for the form of its code.
+			response_num = s.get_slicec(' ', 1).to_int();
+			continue;
 		}
 		response_headers.push_back(s);
 	}

@@ -222,11 +222,11 @@ TEST(HTTPClient, ABodyCutBeforeItsEnd) {
 
 // A length that is no number of the allowed form fails the response,
 // whatever body may follow; read as some number, it passed for another body
-// (a negative length as none at all, "5x" as five bytes). So do a first line
-// that does not begin with "HTTP" (taken as a header with the code left at
-// 200) and two lengths that differ (the later one read, which a peer can use
-// to slip a second answer past a proxy). A status code is the second field
-// of the status line read as an integer, however it is written.
+// (a negative length as none at all, "5x" as five bytes). So do two lengths
+// that differ (the later one read, which a peer can use to slip a second
+// answer past a proxy). A status code is the second field of the status
+// line read as an integer, however it is written; a first line that does
+// not begin with "HTTP" is a header line, and the code stays 200.
 TEST(HTTPClient, MalformedLengthsFailAndStatusCodesReadAsIntegers) {
 	struct Case {
 		const char *status_line;
@@ -240,8 +240,6 @@ TEST(HTTPClient, MalformedLengthsFailAndStatusCodesReadAsIntegers) {
 		{ "HTTP/1.1 200 OK", "5 5", "HTTP Invalid Content-Length" },
 		{ "HTTP/1.1 200 OK", "", "HTTP Invalid Content-Length" },
 		{ "HTTP/1.1 200 OK", "9223372036854775808", "HTTP Invalid Content-Length" }, // past 64 bits
-		{ "GARBAGE 200 OK", "3", "HTTP Invalid status line" },
-		{ "", "3", "HTTP Invalid status line" }, // the head starts with a header line
 		{ "HTTP/1.1 200 OK", "3\r\nContent-Length: 5", "HTTP Differing Content-Length lines" },
 		{ "HTTP/1.1 200 OK", "0\r\nContent-Length: 5", "HTTP Differing Content-Length lines" }, // a length of 0 is a length
 	};
@@ -287,6 +285,41 @@ TEST(HTTPClient, MalformedLengthsFailAndStatusCodesReadAsIntegers) {
 		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_BODY);
 		EXPECT_TRUE(s.client->has_response());
 		EXPECT_EQ(s.client->get_response_code(), t.code);
+	}
+	// No status line: every line is a header (the lengths among them read),
+	// the code 200; a status line after the first line is a header too.
+	const struct {
+		const char *head;
+		std::vector<std::string> headers;
+	} headless[] = {
+		{ "ICY 200 OK\r\nContent-Length: 3\r\n", { "ICY 200 OK", "Content-Length: 3" } },
+		{ "FOO 123\r\nContent-Length: 3\r\n", { "FOO 123", "Content-Length: 3" } },
+		{ "Content-Length: 3\r\n", { "Content-Length: 3" } },
+		{ "\r\nHTTP/1.1 404 No\r\nContent-Length: 3\r\n", { "HTTP/1.1 404 No", "Content-Length: 3" } },
+	};
+	for (const auto &h : headless) {
+		SCOPED_TRACE(h.head);
+		Session s;
+		ErrorCapture capture;
+		s.exchange(std::string(h.head) + "\r\nabc");
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+		EXPECT_EQ(s.client->get_response_code(), 200);
+		EXPECT_EQ(s.client->get_response_body_length(), 3);
+		const PoolStringArray headers = s.client->call("get_response_headers");
+		std::vector<std::string> got;
+		for (int i = 0; i < headers.size(); i++) {
+			got.push_back(headers[i].utf8().get_data());
+		}
+		EXPECT_EQ(got, h.headers);
+		std::string body;
+		EXPECT_TRUE(wait_for([&]() {
+			const PoolVector<uint8_t> piece = s.client->read_response_body_chunk();
+			for (int i = 0; i < piece.size(); i++) {
+				body.push_back(char(piece[i]));
+			}
+			return s.client->get_status() != HTTPClient::STATUS_BODY;
+		}));
+		EXPECT_EQ(body, "abc");
 	}
 	// The largest 64-bit length is a length: the caller decides whether to take it.
 	Session s;
