@@ -559,18 +559,28 @@ protected:
 		}
 	}
 
+	void _batch_create_vertex_lists(uint32_t p_capacity) {
+		bdata.vertices.create(p_capacity);
+		bdata.vertex_light_angles.create(p_capacity);
+		bdata.vertex_colors.create(p_capacity);
+		bdata.vertex_final_modulates.create(p_capacity);
+		bdata.vertex_xforms.create(p_capacity);
+		bdata.wide_vertices.create(p_capacity, uint32_t(sizeof(BatchVertexLarge)));
+	}
+
+	// Without batching the vertex lists start empty, and the first polygon
+	// the driver cannot draw alone (posed on the CPU, or beyond its stream
+	// buffer), which goes through them, gives them room: with none,
+	// _fill_polygon_in_parts would find none and never end.
+	void _batch_ensure_unbatched_room() {
+		if (bdata.vertices.max_size() == 0) {
+			_batch_create_vertex_lists(4096);
+		}
+	}
+
 	void batch_initialize() {
 		bdata.settings.read();
-		// Without batching a flush holds one polygon the driver cannot
-		// draw alone (posed on the CPU, or beyond its stream buffer): with
-		// no room, _fill_polygon_in_parts would find none and never end.
-		const uint32_t capacity = bdata.settings.use_batching ? bdata.settings.vertex_capacity : 4096;
-		bdata.vertices.create(capacity);
-		bdata.vertex_light_angles.create(capacity);
-		bdata.vertex_colors.create(capacity);
-		bdata.vertex_final_modulates.create(capacity);
-		bdata.vertex_xforms.create(capacity);
-		bdata.wide_vertices.create(capacity, uint32_t(sizeof(BatchVertexLarge)));
+		_batch_create_vertex_lists(bdata.settings.vertex_capacity);
 		bdata.batches.create(1024);
 		bdata.translated_batches.create(1024);
 		bdata.batch_textures.create(32);
@@ -1544,6 +1554,7 @@ protected:
 				if (c->type == Item::Command::TYPE_POLYGON) {
 					// Posed on the CPU, or too large for the driver's stream
 					// buffer: through the batch vertices, in the item's space.
+					_batch_ensure_unbatched_room();
 					_fill_commands(p_item, i, i + 1);
 					batch_flush();
 					continue;

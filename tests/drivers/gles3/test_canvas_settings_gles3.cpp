@@ -136,7 +136,8 @@ TEST_F(CanvasSettingsTest, PolygonBufferSettingsSizeTheStreamedBuffers) {
 // Without batching a polygon is drawn on its own from the streamed
 // buffers: its points at the start of the vertex buffer and its indices,
 // 32-bit, in the index buffer. One larger than they hold goes through the
-// batch vertices instead, and draws all the same.
+// batch vertices instead, and draws all the same; the batch vertices have
+// no room until such a polygon comes.
 TEST_F(CanvasSettingsTest, UnbatchedPolygonsStreamThroughThePolygonBuffers) {
 	struct Case {
 		int vertex_kb;
@@ -155,6 +156,7 @@ TEST_F(CanvasSettingsTest, UnbatchedPolygonsStreamThroughThePolygonBuffers) {
 		settings.set("rendering/limits/buffers/canvas_polygon_buffer_size_kb", c.vertex_kb);
 		restart_driver();
 		ASSERT_FALSE(canvas->bdata.settings.use_batching);
+		EXPECT_EQ(canvas->bdata.vertices.max_size(), 0u);
 		const RID rt = begin_target(16, 16, Color(0, 0, 0, 1));
 		Item *item = new_item();
 		Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
@@ -171,6 +173,7 @@ TEST_F(CanvasSettingsTest, UnbatchedPolygonsStreamThroughThePolygonBuffers) {
 		poly->colors.push_back(Color(0, 1, 0, 1));
 		draw_items({ item });
 		EXPECT_TRUE(pixel_near(read_target(rt, 16, 16)[8 * 16 + 8], { 0, 255, 0, 255 })) << c.points << " points, " << c.vertex_kb << " kb";
+		EXPECT_EQ(canvas->bdata.vertices.max_size(), c.streamed ? 0u : 4096u);
 
 		std::vector<float> positions(size_t(c.points) * 2, -1.0f);
 		std::vector<uint32_t> indices(size_t(poly->count), 0xFFFFFFFFu);
