@@ -17,18 +17,21 @@ static bool check_error(const png_image &p_image) {
 	return false;
 }
 
-// Whether every chunk up to IEND fits in the bytes after it. libpng sizes
-// (and clears) a chunk's buffer by its declared length before it finds the
-// data short, so a few bytes declaring a gigabyte would cost a gigabyte.
-// A stream cut inside a chunk header is left to libpng to refuse.
+// Whether every chunk up to IEND whose data libpng takes whole fits in the
+// bytes after its header. libpng sizes (and clears) such a chunk's buffer by
+// its declared length before it finds the data short: 57 bytes whose sPLT
+// declares a gigabyte cost a gigabyte. Image data (IDAT) it reads in
+// pieces, and a cut checksum it judges itself, so neither is checked here;
+// nor is a stream cut inside a chunk header.
 static bool chunks_fit(const uint8_t *p_source, size_t p_size) {
 	static const size_t SIGNATURE = 8;
+	static const size_t HEADER = 8; // length, type
 	static const size_t FRAME = 12; // length, type, CRC
 	size_t at = SIGNATURE;
-	while (at + 8 <= p_size) {
+	while (at + HEADER <= p_size) {
 		const uint8_t *c = p_source + at;
 		const uint64_t length = (uint64_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | c[3];
-		if (length + FRAME > p_size - at) {
+		if (memcmp(c + 4, "IDAT", 4) != 0 && length > p_size - at - HEADER) {
 			return false;
 		}
 		if (memcmp(c + 4, "IEND", 4) == 0) {

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +99,12 @@ open('huge.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk
 # 57 bytes whose sPLT chunk declares a gigabyte.
 small = chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0))
 open('splt.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + small + struct.pack('>I', 0x3FFFFFF0) + b'sPLT' + b'pal\0\x08' + bytes(11))
+# The same declaring 100 MB; one whose IEND lost its checksum; one cut
+# inside its image data.
+open('splt100.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + small + struct.pack('>I', 100 << 20) + b'sPLT' + b'pal\0\x08' + bytes(11))
+whole = b'\x89PNG\r\n\x1a\n' + small + chunk(b'IDAT', zlib.compress(b'\0' + bytes(3))) + chunk(b'IEND', b'')
+open('no_iend_crc.png', 'wb').write(whole[:-4])
+open('cut_idat.png', 'wb').write(whole[:len(whole) - 12 - 6])
 )"));
 	const std::string good = dir.read("ok.png");
 	ErrorCapture errors;
@@ -110,10 +120,37 @@ open('splt.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + small + struct.pack('>I', 0x
 	}
 
 	// A chunk declaring more than the stream holds is refused before libpng
-	// sizes a buffer by it.
+	// sizes a buffer by it: handed to libpng, 57 bytes cost what they declare.
 	errors.clear();
 	EXPECT_NE(img->load(dir.str("splt.png")), OK);
 	EXPECT_TRUE(errors.has("PNG chunk longer than the data after it.")) << errors.last();
+	const std::string splt100 = dir.read("splt100.png");
+	const int status = run_in_child([&]() {
+		struct rusage before, after;
+		getrusage(RUSAGE_SELF, &before);
+		png_image direct;
+		memset(&direct, 0, sizeof(direct));
+		direct.version = PNG_IMAGE_VERSION;
+		png_image_begin_read_from_memory(&direct, splt100.data(), splt100.size());
+		png_image_free(&direct);
+		getrusage(RUSAGE_SELF, &after);
+		return after.ru_maxrss - before.ru_maxrss > (90 << 10) ? 0 : 1; // kB
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << status;
+	errors.clear();
+	EXPECT_NE(img->load(dir.str("splt100.png")), OK);
+	EXPECT_TRUE(errors.has("PNG chunk longer than the data after it.")) << errors.last();
+
+	// The image data and the checksums are libpng's to judge: a stream whose
+	// end lost its checksum loads, one cut inside its image data fails there.
+	errors.clear();
+	Ref<Image> tail = memnew(Image);
+	EXPECT_EQ(tail->load(dir.str("no_iend_crc.png")), OK) << errors.last();
+	EXPECT_EQ(tail->get_size(), Vector2(1, 1));
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_EQ(tail->load(dir.str("cut_idat.png")), ERR_FILE_CORRUPT);
+	EXPECT_FALSE(errors.has("PNG chunk longer than the data after it."));
+	EXPECT_TRUE(errors.has_from("png_to_image", "Condition \"!success\" is true. Returned: ERR_FILE_CORRUPT")) << errors.last();
 
 	// The packed form checks its prefix.
 	errors.clear();
