@@ -125,12 +125,14 @@ void SceneTree::_update_root_rect() {
 		root->set_attach_to_screen_rect(Rect2(margin, screen_size));
 		root->set_size_override_stretch(true);
 		root->set_size_override(true, _floor(viewport_size / shrink), Size2());
-	} else {
+	} else if (stretch_mode == STRETCH_MODE_VIEWPORT) {
 		_set_font_oversampling(use_font_oversampling, 1.0f);
 		root->set_size(_floor(viewport_size / shrink));
 		root->set_attach_to_screen_rect(Rect2(margin, screen_size));
 		root->set_size_override_stretch(false);
 		root->set_size_override(false, Size2(), Size2());
+	} else {
+		return; // a mode of no name leaves the root as it was
 	}
 	if (root->is_inside_tree()) {
 		root->_update_canvas_items(root);

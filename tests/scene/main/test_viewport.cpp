@@ -110,6 +110,8 @@ TEST_F(ViewportTest, ScreenStretchFitsTheRootToTheWindow) {
 	};
 	const Case cases[] = {
 		{ SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_KEEP, Size2(1280, 720), Size2(1024, 600), 1, Size2(1228, 720), Rect2(26, 0, 1228, 720), true },
+		// A mode of no name leaves the root as the last one made it.
+		{ SceneTree::StretchMode(5), SceneTree::STRETCH_ASPECT_KEEP, Size2(1280, 720), Size2(640, 480), 2, Size2(1228, 720), Rect2(26, 0, 1228, 720), true },
 		{ SceneTree::STRETCH_MODE_DISABLED, SceneTree::STRETCH_ASPECT_IGNORE, Size2(1025, 601), Size2(), 2, Size2(512, 300), Rect2(0, 0, 1025, 601), false },
 		{ SceneTree::STRETCH_MODE_VIEWPORT, SceneTree::STRETCH_ASPECT_KEEP, Size2(1280, 720), Size2(1024, 600), 1, Size2(1024, 600), Rect2(26, 0, 1228, 720), false },
 		{ SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_EXPAND, Size2(1280, 720), Size2(1024, 600), 1, Size2(1280, 720), Rect2(0, 0, 1280, 720), true },
