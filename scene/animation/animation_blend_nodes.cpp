@@ -13,6 +13,8 @@ void AnimationNodeAnimation::get_parameter_list(List<PropertyInfo> *r_list) cons
 }
 
 float AnimationNodeAnimation::process(float p_time, bool p_seek) {
+	// Outside a tree's pass (a native call) there is no pass state: its
+	// player would be read through a null pointer.
 	ERR_FAIL_COND_V(!get_state(), 0);
 	AnimationPlayer *ap = get_state()->player;
 	ERR_FAIL_COND_V(!ap, 0);
