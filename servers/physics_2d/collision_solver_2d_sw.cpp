@@ -160,7 +160,7 @@ bool CollisionSolver2DSW::solve_concave(const Shape2DSW *p_shape_A, const Transf
 	cinfo.shape_A = p_shape_A;
 	cinfo.transform_B = &p_transform_B;
 	cinfo.motion_A = p_motion_A;
-	cinfo.motion_B = p_motion_B;
+	cinfo.motion_B = Vector2(); // a concave shape is tested where it stands
 	cinfo.result_callback = p_result_callback;
 	cinfo.userdata = p_userdata;
 	cinfo.swap_result = p_swap_result;
@@ -171,13 +171,13 @@ bool CollisionSolver2DSW::solve_concave(const Shape2DSW *p_shape_A, const Transf
 	cinfo.margin_B = p_margin_B;
 	cinfo.aabb_tests = 0;
 
-	// A's bounds in B's frame, over the whole relative motion and grown by
-	// both margins, so casts and margins reach segments just outside: culled
-	// by the bounds at rest, a shape cast or moved towards a concave wall that
-	// starts past them would pass through it, where a convex wall stops it.
+	// A's bounds in B's frame, over A's motion and grown by both margins, so
+	// casts and margins reach segments just outside: culled by the bounds at
+	// rest, a shape cast or moved towards a concave wall that starts past
+	// them would pass through it, where a convex wall stops it.
 	const Transform2D rel_transform = p_transform_B.affine_inverse() * p_transform_A;
 	Rect2 local_aabb = rel_transform.xform(p_shape_A->get_aabb());
-	const Vector2 rel_motion = p_transform_B.basis_xform_inv(p_motion_A - p_motion_B);
+	const Vector2 rel_motion = p_transform_B.basis_xform_inv(p_motion_A);
 	if (rel_motion != Vector2()) {
 		Rect2 moved = local_aabb;
 		moved.position += rel_motion;

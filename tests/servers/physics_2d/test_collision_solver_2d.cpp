@@ -259,6 +259,9 @@ TEST(CollisionSolver2D, LinesRaysAndConcaveShapes) {
 	EXPECT_FALSE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(), concave, Transform2D(), Vector2(), nullptr, nullptr));
 	// A cast reaches segments beyond the resting bounds.
 	EXPECT_TRUE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(0, -30), concave, Transform2D(), Vector2(), nullptr, nullptr));
+	// The concave shape's own motion is not swept, in either order.
+	EXPECT_FALSE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(), concave, Transform2D(), Vector2(0, 30), nullptr, nullptr));
+	EXPECT_FALSE(CollisionSolver2DSW::solve(concave, Transform2D(), Vector2(0, 30), circle, Transform2D(0, Vector2(0, 20)), Vector2(), nullptr, nullptr));
 
 	// A line meets a concave shape at its point deepest past the line, in
 	// either order.
