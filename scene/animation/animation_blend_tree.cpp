@@ -187,7 +187,7 @@ bool AnimationNodeBlendTree::_set(const StringName &p_name, const Variant &p_val
 bool AnimationNodeBlendTree::_get(const StringName &p_name, Variant &r_ret) const {
 	const String name = p_name;
 	if (name.begins_with("nodes/")) {
-		return animation_entry_get(nodes, name, r_ret);
+		return animation_entry_get(nodes, name, name.get_slicec('/', 2), r_ret);
 	} else if (name == "node_connections") {
 		Array conns;
 		for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {

@@ -25,14 +25,14 @@ Vector<StringName> animation_entry_names(const Map<StringName, E> &p_entries) {
 }
 
 // Whether p_key (already known to start with the prefix) names an entry's
-// node or position; sets r_ret when it does.
+// node or position (p_what, "node" or "position"); sets r_ret when it does.
 template <class E>
-bool animation_entry_get(const Map<StringName, E> &p_entries, const String &p_key, Variant &r_ret) {
+bool animation_entry_get(const Map<StringName, E> &p_entries, const String &p_key, const String &p_what, Variant &r_ret) {
 	const typename Map<StringName, E>::Element *F = p_entries.find(p_key.get_slicec('/', 1));
 	if (!F) {
 		return false;
 	}
-	const String what = p_key.get_slicec('/', 2);
+	const String &what = p_what;
 	if (what == "node") {
 		r_ret = F->value().node;
 		return true;

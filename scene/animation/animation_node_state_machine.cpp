@@ -583,11 +583,18 @@ float AnimationNodeStateMachine::process(float p_time, bool p_seek) {
 	return playback_object->process(this, p_time, p_seek);
 }
 
+// What a "states/<name>/..." key names: the text after its last "/", so
+// "states/A/x/node" is A's node and "states/A/node/x" nothing.
+static String _state_key_what(const String &p_key) {
+	const int count = p_key.get_slice_count("/");
+	return count >= 3 ? p_key.get_slicec('/', count - 1) : String();
+}
+
 bool AnimationNodeStateMachine::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
 	if (name.begins_with("states/")) {
 		const StringName node_name = name.get_slicec('/', 1);
-		const String what = name.get_slicec('/', 2);
+		const String what = _state_key_what(name);
 		if (what == "node") {
 			const Ref<AnimationNode> node = p_value;
 			if (node.is_valid()) {
@@ -624,7 +631,7 @@ bool AnimationNodeStateMachine::_set(const StringName &p_name, const Variant &p_
 bool AnimationNodeStateMachine::_get(const StringName &p_name, Variant &r_ret) const {
 	const String name = p_name;
 	if (name.begins_with("states/")) {
-		return animation_entry_get(states, name, r_ret);
+		return animation_entry_get(states, name, _state_key_what(name), r_ret);
 	} else if (name == "transitions") {
 		Array trans;
 		for (int i = 0; i < transitions.size(); i++) {

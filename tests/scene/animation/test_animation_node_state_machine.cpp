@@ -230,6 +230,20 @@ TEST_F(StateMachineGraph, StoredFormLoadsInListOrder) {
 	EXPECT_EQ(damaged->get_transition_from(0), StringName("B"));
 	damaged->set("transitions", array_of({ "A", "B", 5 }));
 	EXPECT_EQ(damaged->get_transition_count(), 1);
+
+	// A state key names the state between its first two "/" and what it
+	// holds by its end.
+	damaged->set("states/G/node/x", leaf("g"), &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_FALSE(damaged->has_node("G"));
+	damaged->set("states/H/x/node", leaf("h"), &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(damaged->has_node("H"));
+	damaged->set("states/H/x/position", Vector2(5, 6));
+	EXPECT_EQ(damaged->get_node_position("H"), Vector2(5, 6));
+	EXPECT_EQ(damaged->get("states/A/x/node"), Variant(damaged->get_node("A")));
+	damaged->get("states/A/node/x", &valid);
+	EXPECT_FALSE(valid);
 }
 
 TEST(StateMachineTransition, Settings) {
