@@ -151,13 +151,11 @@ bool BodyPairSW::setup(real_t p_step) {
 	}
 	// A body moving infinitely fast (an infinite velocity, force or impulse
 	// given to it) would hand the body it touches an infinite impulse, and
-	// that body would turn NaN too although nothing was wrong with it: no
-	// contact is solved against such a body.
-	if (!finite_vector3_sw(A->get_linear_velocity()) || !finite_vector3_sw(A->get_angular_velocity()) ||
-			!finite_vector3_sw(B->get_linear_velocity()) || !finite_vector3_sw(B->get_angular_velocity())) {
-		collided = false;
-		return false;
-	}
+	// that body would turn NaN too although nothing was wrong with it: its
+	// contacts are found and reported, none is solved, and it casts no
+	// continuous test.
+	const bool infinitely_fast = !finite_vector3_sw(A->get_linear_velocity()) || !finite_vector3_sw(A->get_angular_velocity()) ||
+			!finite_vector3_sw(B->get_linear_velocity()) || !finite_vector3_sw(B->get_angular_velocity());
 
 	offset_B = B->get_transform().origin - A->get_transform().origin;
 	validate_contacts();
@@ -174,6 +172,9 @@ bool BodyPairSW::setup(real_t p_step) {
 	collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
 
 	if (!collided) {
+		if (infinitely_fast) {
+			return false;
+		}
 		// Fast bodies only against static and kinematic ones.
 		if (A->is_continuous_collision_detection_enabled() && A->get_mode() > PhysicsServer::BODY_MODE_KINEMATIC && B->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC) {
 			_test_ccd(p_step, A, shape_A, xform_A, B, shape_B, xform_B);
@@ -208,7 +209,7 @@ bool BodyPairSW::setup(real_t p_step) {
 	// inverse masses they put NaN into both velocities (a static floor's
 	// too, after which every body resting on it falls through). The contacts
 	// are found and reported; none is solved.
-	const bool unsolvable = A->get_inv_mass() == 0 && B->get_inv_mass() == 0;
+	const bool unsolvable = infinitely_fast || (A->get_inv_mass() == 0 && B->get_inv_mass() == 0);
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];

@@ -239,6 +239,23 @@ TEST(PhysicsServerApi3D, AKinematicBodyReportingContactsLeavesTheFloorAsItWas) {
 	EXPECT_GT(state->get_contact_count(), 0);
 }
 
+// A body given an infinite velocity still touches its neighbour: the
+// neighbour reports the contact, and no impulse reaches it.
+TEST(PhysicsServerApi3D, ABodyMovingInfinitelyFastIsReportedButNotSolved) {
+	PhysicsWorld3D w;
+	const RID fast = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 0.5, 0));
+	const RID neighbour = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0.98, 0.5, 0));
+	w.server->body_set_max_contacts_reported(neighbour, 4);
+	w.server->body_set_state(fast, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(std::numeric_limits<float>::infinity(), 0, 0));
+	w.tick();
+	EXPECT_TRUE(finite_vector3_test(w.velocity(neighbour)));
+	w.open_window();
+	PhysicsDirectBodyState *state = w.server->body_get_direct_state(neighbour);
+	ASSERT_TRUE(state);
+	ASSERT_GT(state->get_contact_count(), 0);
+	EXPECT_EQ(state->get_contact_collider(0), fast);
+}
+
 TEST(PhysicsServerApi3D, ImpulsesAndForcesWakeOnlyRigidAndCharacterBodiesInASpace) {
 	PhysicsWorld3D w;
 	const RID shape = w.sphere_shape(0.5);
