@@ -43,7 +43,7 @@ void AnimationNodeBlendSpace1D::add_blend_point(const Ref<AnimationRootNode> &p_
 	blend_points[p_at_index].position = p_position;
 	p_node->connect("tree_changed", this, "_tree_changed", Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
 	blend_points_used++;
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 void AnimationNodeBlendSpace1D::set_blend_point_position(int p_point, float p_position) {
@@ -64,7 +64,7 @@ void AnimationNodeBlendSpace1D::set_blend_point_node(int p_point, const Ref<Anim
 	}
 	blend_points[p_point].node = p_node;
 	p_node->connect("tree_changed", this, "_tree_changed", Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 Ref<AnimationRootNode> AnimationNodeBlendSpace1D::get_blend_point_node(int p_point) const {
@@ -82,7 +82,7 @@ void AnimationNodeBlendSpace1D::remove_blend_point(int p_point) {
 	}
 	blend_points_used--;
 	blend_points[blend_points_used].node = Ref<AnimationRootNode>();
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 void AnimationNodeBlendSpace1D::_add_blend_point(int p_index, const Ref<AnimationRootNode> &p_node) {

@@ -69,7 +69,7 @@ void AnimationNodeBlendSpace2D::add_blend_point(const Ref<AnimationRootNode> &p_
 	p_node->connect("tree_changed", this, "_tree_changed", Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
 	blend_points_used++;
 	_queue_auto_triangles();
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 void AnimationNodeBlendSpace2D::set_blend_point_position(int p_point, const Vector2 &p_position) {
@@ -91,7 +91,7 @@ void AnimationNodeBlendSpace2D::set_blend_point_node(int p_point, const Ref<Anim
 	}
 	blend_points[p_point].node = p_node;
 	p_node->connect("tree_changed", this, "_tree_changed", Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 Ref<AnimationRootNode> AnimationNodeBlendSpace2D::get_blend_point_node(int p_point) const {
@@ -125,7 +125,7 @@ void AnimationNodeBlendSpace2D::remove_blend_point(int p_point) {
 	}
 	blend_points_used--;
 	blend_points[blend_points_used].node = Ref<AnimationRootNode>();
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 void AnimationNodeBlendSpace2D::_add_blend_point(int p_index, const Ref<AnimationRootNode> &p_node) {

@@ -188,13 +188,30 @@ void AnimationNode::make_invalid(const String &p_reason) {
 	state->valid = false;
 }
 
-void AnimationNode::_relay_tree_changed() {
-	if (relaying_tree_changed) {
-		return;
-	}
-	relaying_tree_changed = true;
+// Waves of "tree_changed" on this thread: how many were started, and the
+// one being passed on (0 when none).
+static thread_local uint64_t tree_changed_waves = 0;
+static thread_local uint64_t tree_changed_wave = 0;
+
+void AnimationNode::_emit_tree_changed() {
+	const uint64_t outer = tree_changed_wave;
+	tree_changed_wave = ++tree_changed_waves;
 	emit_signal("tree_changed");
-	relaying_tree_changed = false;
+	tree_changed_wave = outer;
+}
+
+void AnimationNode::_relay_tree_changed() {
+	const uint64_t outer = tree_changed_wave;
+	if (outer == 0) {
+		tree_changed_wave = ++tree_changed_waves; // emitted by someone else
+	}
+	if (relaying_wave != tree_changed_wave) {
+		const uint64_t mine = relaying_wave;
+		relaying_wave = tree_changed_wave;
+		emit_signal("tree_changed");
+		relaying_wave = mine;
+	}
+	tree_changed_wave = outer;
 }
 
 // A node reached again inside its own processing: one with inputs is shared

@@ -78,7 +78,7 @@ private:
 	HashMap<StringName, StringName> child_paths; // sub-path -> base_path + sub-path + "/", so passes compose no text
 	HashMap<NodePath, bool> filter; // filtered paths; the value is always true
 	bool filter_enabled = false;
-	bool relaying_tree_changed = false; // inside _relay_tree_changed
+	uint64_t relaying_wave = 0; // the wave of "tree_changed" this node is passing on; 0 when none
 
 	StringName _child_base_path(const StringName &p_subpath);
 	Variant *_parameter_value(const StringName &p_name, const char *p_function, const char *p_returned) const;
@@ -95,9 +95,14 @@ protected:
 	static void _bind_methods();
 
 	void make_invalid(const String &p_reason);
-	// Passes a child's "tree_changed" on as this node's own. A graph may hold
-	// itself (a file can say so), and the relay around such a loop stops at
-	// the node where it began instead of recursing without end.
+	// Emits "tree_changed" for a change of this node's own graph, starting a
+	// wave of relays of its own.
+	void _emit_tree_changed();
+	// Passes a child's "tree_changed" on as this node's own, within the wave
+	// that carries it. A graph may hold itself (a file can say so): the relay
+	// that comes around such a loop to a node already passing the wave on
+	// stops there instead of recursing without end. A change a listener makes
+	// while a relay runs starts a wave of its own and reaches everyone.
 	void _relay_tree_changed();
 	AnimationNode *get_parent_node() const { return parent; }
 	State *get_state() const { return state; }

@@ -378,7 +378,7 @@ void AnimationNodeStateMachine::add_node(const StringName &p_name, Ref<Animation
 	state.position = p_position;
 	states[p_name] = state;
 	emit_changed();
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 	p_node->connect("tree_changed", this, "_tree_changed", Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
 }
 
@@ -393,7 +393,7 @@ void AnimationNodeStateMachine::replace_node(const StringName &p_name, Ref<Anima
 	}
 	state.node = Ref<AnimationRootNode>(Object::cast_to<AnimationRootNode>(p_node.ptr()));
 	emit_changed();
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 	p_node->connect("tree_changed", this, "_tree_changed", Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
 }
 
@@ -433,7 +433,7 @@ void AnimationNodeStateMachine::remove_node(const StringName &p_name) {
 		end_node = StringName();
 	}
 	emit_changed();
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 void AnimationNodeStateMachine::rename_node(const StringName &p_name, const StringName &p_new_name) {
@@ -457,7 +457,7 @@ void AnimationNodeStateMachine::rename_node(const StringName &p_name, const Stri
 	if (end_node == p_name) {
 		end_node = p_new_name;
 	}
-	emit_signal("tree_changed");
+	_emit_tree_changed();
 }
 
 void AnimationNodeStateMachine::set_node_position(const StringName &p_name, const Vector2 &p_position) {

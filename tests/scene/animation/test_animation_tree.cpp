@@ -662,6 +662,35 @@ TEST_F(AnimationTreeTest, HandlersThatClearTheRecordsOrFreeTheTree) {
 	EXPECT_FLOAT_EQ(probe->value, 2);
 }
 
+// A change a listener makes while a change is passed on is passed on too:
+// every listener hears both.
+TEST_F(AnimationTreeTest, AChangeMadeWhileAChangeIsPassedOnReachesEveryListener) {
+	SignalRecorder::register_once();
+	SignalRecorder *l = memnew(SignalRecorder);
+	SignalRecorder *m = memnew(SignalRecorder);
+	Ref<AnimationNodeBlendSpace1D> outer, inner;
+	outer.instance();
+	inner.instance();
+	outer->add_blend_point(inner, 0);
+	outer->connect("tree_changed", l, "rec0", varray(String("L")));
+	outer->connect("tree_changed", m, "rec0", varray(String("M")));
+	Ref<AnimationNodeAnimation> first, second;
+	first.instance();
+	second.instance();
+	bool changed = false;
+	l->hook = [&](const std::string &) {
+		if (!changed) {
+			changed = true;
+			inner->add_blend_point(second, 1);
+		}
+	};
+	take_log();
+	inner->add_blend_point(first, 0);
+	EXPECT_EQ(take_log(), Log({ "L()", "L()", "M()", "M()" }));
+	memdelete(l);
+	memdelete(m);
+}
+
 // A graph of each kind that holds itself, as a file may say: a change goes
 // once around the loop instead of without end, and the tree's pass refuses
 // the loop with a report.
