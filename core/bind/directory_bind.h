@@ -10,8 +10,7 @@
 // folder the object has open.
 //
 // In a packed game "res://" is read-only: the pack's accessor refuses
-// changes, and copying onto a "res://" path is refused here. One thread at a
-// time.
+// changes. One thread at a time.
 
 #include "core/object/reference.h"
 

@@ -74,8 +74,8 @@ public:
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
 
-	// A type outside the value type table is refused: ports of such a type
-	// could not be built. The call and remote modes are kept as given.
+	// Every value is stored as given, one outside the value type table
+	// too, and so are the call and remote modes.
 	void set_basic_type(int p_type);
 	Variant::Type get_basic_type() const { return basic_type; }
 	void set_base_type(const StringName &p_type);
