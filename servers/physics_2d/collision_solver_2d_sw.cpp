@@ -174,7 +174,9 @@ bool CollisionSolver2DSW::solve_concave(const Shape2DSW *p_shape_A, const Transf
 	// A's bounds in B's frame, over A's motion and grown by both margins, so
 	// casts and margins reach segments just outside: culled by the bounds at
 	// rest, a shape cast or moved towards a concave wall that starts past
-	// them would pass through it, where a convex wall stops it.
+	// them would pass through it, where a convex wall stops it. The bounds
+	// are brought over by B's exact inverse: projected on B's axes, they miss
+	// segments they overlap once B's frame is skewed.
 	const Transform2D rel_transform = p_transform_B.affine_inverse() * p_transform_A;
 	Rect2 local_aabb = rel_transform.xform(p_shape_A->get_aabb());
 	const Vector2 rel_motion = p_transform_B.basis_xform_inv(p_motion_A);

@@ -259,6 +259,16 @@ TEST(CollisionSolver2D, LinesRaysAndConcaveShapes) {
 	EXPECT_FALSE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(), concave, Transform2D(), Vector2(), nullptr, nullptr));
 	// A cast reaches segments beyond the resting bounds.
 	EXPECT_TRUE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(0, -30), concave, Transform2D(), Vector2(), nullptr, nullptr));
+	// A circle on a segment of a skewed concave shape touches it, as it
+	// touches the same segment as a convex shape.
+	PoolVector<Vector2> flat;
+	flat.push_back(Vector2(-10, 5));
+	flat.push_back(Vector2(0, 5));
+	ConcavePolygonShape2DSW *skewed = shapes.make<ConcavePolygonShape2DSW>(flat);
+	Transform2D skew;
+	skew.elements[1] = Vector2(1, 1);
+	CircleShape2DSW *small = shapes.make<CircleShape2DSW>(1.0);
+	EXPECT_TRUE(CollisionSolver2DSW::solve(small, Transform2D(0, Vector2(0, 5)), Vector2(), skewed, skew, Vector2(), nullptr, nullptr));
 	// The concave shape's own motion is not swept, in either order.
 	EXPECT_FALSE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(), concave, Transform2D(), Vector2(0, 30), nullptr, nullptr));
 	EXPECT_FALSE(CollisionSolver2DSW::solve(concave, Transform2D(), Vector2(0, 30), circle, Transform2D(0, Vector2(0, 20)), Vector2(), nullptr, nullptr));
