@@ -11,11 +11,13 @@ void NinePatchRect::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW || texture.is_null()) {
 		return;
 	}
-	Rect2 rect;
-	Rect2 source;
-	// An atlas texture maps both into its atlas; the answer itself tells
-	// nothing the renderer needs.
-	texture->get_rect_region(Rect2(Point2(), get_size()), region_rect, rect, source);
+	const Rect2 whole(Point2(), get_size());
+	Rect2 rect = whole;
+	Rect2 source = region_rect;
+	// An atlas texture maps both into its atlas; one that refuses leaves
+	// them as they are, and the answer itself tells nothing the renderer
+	// needs.
+	texture->get_rect_region(whole, region_rect, rect, source);
 	RedoruRezize::get_singleton()->canvas_item_add_nine_patch(get_canvas_item(), rect, source, texture->get_rid(),
 			Vector2(patch_margins[MARGIN_LEFT], patch_margins[MARGIN_TOP]), Vector2(patch_margins[MARGIN_RIGHT], patch_margins[MARGIN_BOTTOM]),
 			RedoruRezize::NinePatchAxisMode(axis_stretch_horizontal), RedoruRezize::NinePatchAxisMode(axis_stretch_vertical), draw_center);

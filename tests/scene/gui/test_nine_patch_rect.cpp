@@ -73,6 +73,13 @@ TEST_F(NinePatchRectTest, AnAtlasTextureMapsTheRectangleAndRegionIntoItsAtlas) {
 	EXPECT_EQ(np->texture, page->rid);
 	EXPECT_EQ(np->source, Rect2(16, 8, 20, 20)); // the whole atlas texture
 	EXPECT_EQ(np->rect, Rect2(0, 0, 40, 40));
+	// A region outside the atlas texture is not mapped: the rectangle and
+	// the region go as they are.
+	n->set_region_rect(Rect2(30, 30, 5, 5));
+	np = drawn(n);
+	ASSERT_NE(np, nullptr);
+	EXPECT_EQ(np->source, Rect2(30, 30, 5, 5));
+	EXPECT_EQ(np->rect, Rect2(0, 0, 40, 40));
 }
 
 TEST_F(NinePatchRectTest, TextureChangedOnlyForAnotherObjectAndMarginsAreChecked) {
