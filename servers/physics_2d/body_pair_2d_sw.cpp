@@ -281,7 +281,10 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		}
 	}
 
-	const real_t inv_dt = p_step > 0 ? 1.0 / p_step : 0;
+	// No position correction in no time: over a step of 0 the bias would be
+	// infinite, and a contact deeper than the allowed penetration would turn
+	// the bodies' positions NaN.
+	const real_t inv_dt = p_step != 0 ? 1.0 / p_step : 0;
 	bool do_process = false;
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];

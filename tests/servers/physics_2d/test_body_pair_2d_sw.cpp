@@ -139,4 +139,18 @@ TEST(BodyPair2D, AnInfiniteMassOnAStaticBodyTakesNoImpulse) {
 	}
 }
 
+// Steps of no time (a time scale of 0) correct no position: a box sunk
+// deep into the floor stays where it is, not at a NaN place.
+TEST(BodyPair2D, AStepOfNoTimeCorrectsNoPosition) {
+	PhysicsWorld w(0);
+	w.floor(0);
+	const RID box = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(5, 5)), Vector2(0, -1));
+	w.tick();
+	const Vector2 sunk = w.pos(box);
+	for (int i = 0; i < 5; i++) {
+		w.tick(0);
+	}
+	EXPECT_EQ(w.pos(box), sunk);
+}
+
 } // namespace QV_TEST_UNIT
