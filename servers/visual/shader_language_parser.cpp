@@ -1380,8 +1380,10 @@ Error ShaderLanguage::_parse_braced_block(BlockNode *p_block, const Map<StringNa
 	}
 	p_block->statements.push_back(block);
 	if (ended_by_jump) {
-		// A break or return ended the section inside this braced block: its
-		// brace is its own, and the section ends after it.
+		// A break or return ended the section's parse inside this braced
+		// block: the brace right after it is the block's own, and what holds
+		// the block ends with it: the section, for a block directly in it; an
+		// if's, loop's or else's body, after which the section goes on.
 		if (_accept(TK_CURLY_BRACKET_CLOSE)) {
 			r_block_ends = true;
 			return OK;
