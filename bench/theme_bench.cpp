@@ -2,10 +2,15 @@
 // query, beside a standard two-level hash lookup of the same items: the
 // built-in default theme's colours and constants (values) and style boxes
 // (a reference taken), asked by interned names against std::unordered_map
-// keyed by std::string (shared_ptr for the boxes).
+// keyed by std::string (shared_ptr for the boxes). And a control asked for
+// many names (4,096 constants of its theme, in turn) beside the same names
+// asked of the theme itself: the control keeps only its first answers, so
+// the names past them cost the walk to the theme and no more.
 
 #include "bench/support/bench_ratio.h"
 #include "bench/support/bench_scene.h"
+#include "scene/gui/control.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
 #include "scene/resources/theme.h"
 
@@ -113,7 +118,51 @@ void BM_ThemeStyleBox_StdUnorderedMap(benchmark::State &state) {
 }
 BENCHMARK(BM_ThemeStyleBox_StdUnorderedMap);
 
+// A control under the root with a theme of MANY_NAMES constants.
+const int MANY_NAMES = 4096;
+struct ManyNames {
+	BenchScene scene;
+	Ref<Theme> theme;
+	Control *control = nullptr;
+	std::vector<StringName> names;
+	const StringName type = "Control";
+
+	ManyNames() {
+		theme.instance();
+		for (int i = 0; i < MANY_NAMES; i++) {
+			names.push_back(StringName("c" + itos(i)));
+			theme->set_constant(names.back(), type, i);
+		}
+		control = memnew(Control);
+		control->set_theme(theme);
+		scene.tree->get_root()->add_child(control);
+	}
+	~ManyNames() {
+		memdelete(control);
+		theme.unref();
+	}
+};
+
+void BM_ControlConstant_ManyNames(benchmark::State &state) {
+	ManyNames rows;
+	size_t i = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(rows.control->get_constant(rows.names[i++ % rows.names.size()], rows.type));
+	}
+}
+BENCHMARK(BM_ControlConstant_ManyNames);
+
+void BM_ThemeConstant_ManyNames(benchmark::State &state) {
+	ManyNames rows;
+	size_t i = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(rows.theme->get_constant(rows.names[i++ % rows.names.size()], rows.type));
+	}
+}
+BENCHMARK(BM_ThemeConstant_ManyNames);
+
 } // namespace
 
+QV_BENCH_RATIO("BM_ControlConstant_ManyNames", "BM_ThemeConstant_ManyNames");
 QV_BENCH_RATIO("BM_ThemeColor_Engine", "BM_ThemeColor_StdUnorderedMap");
 QV_BENCH_RATIO("BM_ThemeStyleBox_Engine", "BM_ThemeStyleBox_StdUnorderedMap");

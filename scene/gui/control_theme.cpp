@@ -157,10 +157,16 @@ struct is_relocatable<ThemeAnswer> : std::true_type {}; // two names, pointers a
 // control keeps its answers until Theme::get_lookup_generation rises. The
 // resources are kept as plain pointers: whatever holds one for the lookup
 // (a theme, an override, a fallback) holds it while the answer stands, as
-// changing that holder raises the generation.
+// changing that holder raises the generation. Only the first answers are
+// kept: a control asked for ever more names (made up by a script) would
+// otherwise search a list that grows with each, and every lookup would cost
+// more than the walk it saves.
 struct Control::ThemeCache {
+	static const uint32_t MAX_ANSWERS = 64;
+
 	uint64_t generation = 0;
 	LocalVector<ThemeAnswer> answers;
+	ThemeAnswer unkept; // filled by a lookup past the kept answers
 
 	// The kept answer, or false with r_answer a new, empty one to fill.
 	bool find(ThemeAnswerKind p_kind, const StringName &p_name, const StringName &p_type, ThemeAnswer *&r_answer) {
@@ -175,6 +181,11 @@ struct Control::ThemeCache {
 		a.kind = p_kind;
 		a.name = p_name;
 		a.type = p_type;
+		if (answers.size() >= MAX_ANSWERS) {
+			unkept = a;
+			r_answer = &unkept;
+			return false;
+		}
 		answers.push_back(a);
 		r_answer = &answers[answers.size() - 1];
 		return false;
