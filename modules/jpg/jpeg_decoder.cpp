@@ -102,6 +102,16 @@ JpegDecoder::JpegDecoder(const uint8_t *p_data, size_t p_size) {
 	}
 	jpeg_mem_src(&s->cinfo, p_data, (unsigned long)p_size);
 	jpeg_read_header(&s->cinfo, TRUE);
+	// A plane sampled at a fraction of the largest sampling the library
+	// cannot expand: the stream is one it does not take, refused with those
+	// here rather than as a damaged one once decoding starts.
+	for (int c = 0; c < s->cinfo.num_components; c++) {
+		const jpeg_component_info &comp = s->cinfo.comp_info[c];
+		if (s->cinfo.max_h_samp_factor % comp.h_samp_factor || s->cinfo.max_v_samp_factor % comp.v_samp_factor) {
+			_fail(state);
+			return;
+		}
+	}
 }
 
 JpegDecoder::~JpegDecoder() {

@@ -145,6 +145,12 @@ open('empty.jpg', 'wb').close()
 open('text.jpg', 'w').write('no jpeg here')
 data = open('base.jpg', 'rb').read()
 open('cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
+# Sampled 3, 2 and 1 across: a plane at two thirds of the largest.
+img.save('s444.jpg', quality=95, subsampling=0)
+d = bytearray(open('s444.jpg', 'rb').read())
+at = d.find(b'\xff\xc0')
+d[at + 11], d[at + 14], d[at + 17] = 0x31, 0x21, 0x11
+open('fract.jpg', 'wb').write(bytes(d))
 )"));
 	const std::vector<uint8_t> rgb = gradient_rgb();
 	std::vector<uint8_t> gray;
@@ -173,7 +179,7 @@ open('cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
 	struct Bad {
 		const char *file;
 		Error error;
-	} bads[] = { { "cmyk.jpg", ERR_FILE_CORRUPT }, { "empty.jpg", ERR_FILE_CORRUPT }, { "text.jpg", ERR_CANT_OPEN }, { "cut.jpg", ERR_FILE_CORRUPT } };
+	} bads[] = { { "cmyk.jpg", ERR_FILE_CORRUPT }, { "empty.jpg", ERR_FILE_CORRUPT }, { "text.jpg", ERR_CANT_OPEN }, { "cut.jpg", ERR_FILE_CORRUPT }, { "fract.jpg", ERR_CANT_OPEN } };
 	for (const Bad &b : bads) {
 		Ref<Image> img = memnew(Image(1, 1, false, Image::FORMAT_L8));
 		EXPECT_EQ(img->load(dir.str(b.file)), b.error) << b.file;
